@@ -1,0 +1,68 @@
+#include "model/logo.h"
+
+#include <algorithm>
+
+namespace logo {
+
+namespace {
+constexpr char HEX[] = "0123456789ABCDEF";
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::string from_hex_to_bin(std::string_view hex)
+{
+    std::string bits;
+    bits.reserve(PIXELS);
+    const auto n = std::min<std::size_t>(hex.size(), HEX_DIGITS);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int v = hex_value(hex[i]);
+        if (v < 0)
+            continue;
+        for (int w = 8; w > 0; w >>= 1)
+            bits.push_back((v & w) ? '1' : '0');
+    }
+    return bits;
+}
+
+std::string from_bin_to_hex(std::string_view bits)
+{
+    std::string hex(HEX_DIGITS, '0');
+    for (int d = 0; d < HEX_DIGITS; ++d) {
+        int v = 0;
+        for (int j = 0; j < 4; ++j) {
+            const auto k = static_cast<std::size_t>(4 * d + j);
+            v = v * 2 + (k < bits.size() && bits[k] == '1' ? 1 : 0);
+        }
+        hex[static_cast<std::size_t>(d)] = HEX[v];
+    }
+    return hex;
+}
+
+std::string bits_from_cells(std::span<const Colour> cells)
+{
+    std::string bits(cells.size(), '0');
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cell_is_set(cells[i]))
+            bits[i] = '1';
+    return bits;
+}
+
+std::vector<Colour> cells_from_bits(std::string_view bits)
+{
+    std::vector<Colour> cells(PIXELS, 0);
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            if (bit_is_set(bits, x, y))
+                cells[static_cast<std::size_t>(y * WIDTH + x)] = SET_COLOUR;
+    return cells;
+}
+
+}  // namespace logo

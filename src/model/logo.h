@@ -1,0 +1,59 @@
+// The operator logo: 72 x 14 one-bit pixels, its bit string and hex form,
+// the grid cell colours that mark a set pixel, and the dark-pixel rule for pictures.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace logo {
+
+inline constexpr int WIDTH = 72;
+inline constexpr int HEIGHT = 14;
+inline constexpr int PIXELS = WIDTH * HEIGHT;  // 1008
+inline constexpr int HEX_DIGITS = PIXELS / 4;  // 252
+
+// Colour values pack red, green and blue as R + 256 G + 65536 B.
+using Colour = std::uint32_t;
+
+constexpr Colour rgb(int r, int g, int b)
+{
+    return static_cast<Colour>(r) + 256u * static_cast<Colour>(g) + 65536u * static_cast<Colour>(b);
+}
+
+// Near-black marks a set cell: plain black is 0, which means "no colour of its own".
+inline constexpr Colour SET_COLOUR = rgb(0, 0, 1);
+
+// Reading test: any colour of its own counts as set.
+constexpr bool cell_is_set(Colour c) { return c != 0; }
+
+// Toggling test: SET_COLOUR becomes clear, anything else becomes SET_COLOUR.
+constexpr Colour toggled(Colour c) { return c == SET_COLOUR ? 0 : SET_COLOUR; }
+
+// A picture's pixel is dark (set) below 1000000.
+constexpr bool is_dark(Colour c) { return c < 1000000u; }
+
+// Bit string of a hex form. Only upper-case hex digits among the first 252
+// characters count; anything else is skipped, so malformed input comes out short.
+std::string from_hex_to_bin(std::string_view hex);
+
+// Hex form of a bit string: 252 upper-case digits. A missing character or any
+// character other than '1' counts as 0.
+std::string from_bin_to_hex(std::string_view bits);
+
+// Pixel (x, y) of a bit string: set only where character 72y + x + 1 exists and is '1'.
+constexpr bool bit_is_set(std::string_view bits, int x, int y)
+{
+    const auto k = static_cast<std::size_t>(y * WIDTH + x);
+    return k < bits.size() && bits[k] == '1';
+}
+
+// A grid's cells, row by row, read into a bit string by the reading test.
+std::string bits_from_cells(std::span<const Colour> cells);
+
+// Cell colours (0 or SET_COLOUR) of a bit string, 1008 of them.
+std::vector<Colour> cells_from_bits(std::string_view bits);
+
+}  // namespace logo

@@ -1,0 +1,45 @@
+// What the editor needs of a phone link: open and close it at a serial port,
+// read the network code, and a logo object that fetches, edits, stores and sends
+// the phone's operator logo. Every failure is thrown as PhoneLinkError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class PhoneLinkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PhoneLogo {
+public:
+    virtual ~PhoneLogo() = default;
+    virtual std::int16_t SendFailed() = 0;
+    virtual void Store() = 0;
+    virtual void Fetch(std::int32_t kind, bool flag) = 0;
+    // 0 = dark (set), anything else = light.
+    virtual std::int16_t Pixel(std::int16_t x, std::int16_t y) = 0;
+    virtual void SetPixel(std::int16_t x, std::int16_t y, std::int16_t value) = 0;
+    virtual void SetKind(std::int32_t kind) = 0;
+    virtual void SetNetCode(const std::string& code) = 0;
+    virtual std::int16_t LogoWidth() = 0;
+    virtual std::int16_t LogoHeight() = 0;
+    virtual void SendSms(const std::string& number) = 0;
+};
+
+class PhoneLink {
+public:
+    virtual ~PhoneLink() = default;
+    virtual bool Connected() = 0;
+    virtual void Connect(const std::string& port) = 0;
+    virtual void Disconnect() = 0;
+    virtual std::string NetCode() = 0;
+    // The same object on every call, keeping what earlier calls set.
+    virtual PhoneLogo& Logo() = 0;
+};
+
+// The link used until a phone backend is available: never connected, and every
+// attempt to reach a phone fails with a clear reason.
+std::unique_ptr<PhoneLink> make_unavailable_phone_link();

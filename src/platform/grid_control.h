@@ -1,0 +1,111 @@
+// The one grid widget of the program: a table of cells with a colour each, and
+// optionally a picture and a text. It paints from a flat array; there is no object per cell.
+#pragma once
+
+#include "model/logo.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPixmap>
+#include <QWidget>
+#include <span>
+#include <vector>
+
+class GridControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridControl(QWidget* parent = nullptr);
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    void setRows(int rows);
+    void setCols(int cols);
+
+    // Sizes in twips; shown rounded to whole pixels.
+    int rowHeight(int row) const;
+    int colWidth(int col) const;
+    void setRowHeight(int row, int twips);
+    void setColWidth(int col, int twips);
+
+    void setBackColor(QColor c);
+    void setGridColor(QColor c);
+    QColor backColor() const { return back_; }
+
+    // The current cell, which the cell operations below address.
+    int row() const { return row_; }
+    int col() const { return col_; }
+    void setRow(int row);
+    void setCol(int col);
+    void setCurrentCell(int row, int col);
+
+    logo::Colour cellBackColor() const { return cell_colour(row_, col_); }
+    void setCellBackColor(logo::Colour c) { set_cell_colour(row_, col_, c); }
+    void setCellPicture(const QPixmap& picture);
+    void setCellPictureAlignment(Qt::Alignment a);
+    void setCellText(const QString& text);
+    void setCellAlignment(Qt::Alignment a);
+    QString cellText() const;
+
+    // Direct access by row and column, for code that does not need the current cell.
+    logo::Colour cell_colour(int row, int col) const;
+    void set_cell_colour(int row, int col, logo::Colour c);
+    std::span<const logo::Colour> cells() const { return cells_; }
+
+    // The cell under the pointer at its last move over the cells.
+    int mouseRow() const { return mouse_row_; }
+    int mouseCol() const { return mouse_col_; }
+
+    // Every cell back to colour 0, pictures and texts removed; counts and sizes stay.
+    void clear();
+
+    // While redraw is off nothing repaints; switching it on repaints once.
+    void setRedraw(bool on);
+    bool redraw() const { return redraw_; }
+
+    // Cell at a point inside the widget, or false when the point is on no cell.
+    bool cell_at(QPoint p, int& row, int& col) const;
+    QRect cell_rect(int row, int col) const;
+    QSize sizeHint() const override;
+
+signals:
+    void clicked();
+    void doubleClicked();
+    void mouseMoved(Qt::MouseButtons buttons, QPoint pos);
+    void cellEntered();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    struct Extra {
+        QPixmap picture;
+        Qt::Alignment picture_align = Qt::AlignLeft | Qt::AlignTop;
+        QString text;
+        Qt::Alignment text_align = Qt::AlignLeft | Qt::AlignVCenter;
+    };
+    int index(int row, int col) const { return row * cols_ + col; }
+    bool valid(int row, int col) const { return row >= 0 && row < rows_ && col >= 0 && col < cols_; }
+    void resize_cells();
+    void layout_changed();
+    void repaint_cell(int row, int col);
+    void press(QMouseEvent* e);
+    Extra& extra();
+
+    int rows_ = 0, cols_ = 0;
+    std::vector<int> row_twips_, col_twips_;
+    std::vector<int> row_edge_, col_edge_;  // pixel offsets, one more than the count
+    std::vector<logo::Colour> cells_;
+    QHash<int, Extra> extras_;
+    QColor back_{Qt::white};
+    QColor lines_{192, 192, 192};
+    int row_ = 0, col_ = 0;
+    int mouse_row_ = 0, mouse_col_ = 0;
+    bool redraw_ = true;
+    bool pressed_ = false;
+    bool left_press_cell_ = false;
+    int press_row_ = -1, press_col_ = -1;
+};

@@ -1,0 +1,166 @@
+#include "platform/image_button.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <optional>
+
+namespace {
+const QColor AMBER(247, 173, 0);
+
+void draw_icon(QPainter& p, ImageButton::Icon icon, const QRectF& r)
+{
+    // r is a square; every shape is laid out in its 0..1 coordinates.
+    auto at = [&](qreal x, qreal y) { return QPointF(r.left() + x * r.width(), r.top() + y * r.height()); };
+    const qreal w = r.width();
+    QPen pen(Qt::black, std::max<qreal>(1.0, w / 9.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    using I = ImageButton::Icon;
+    switch (icon) {
+    case I::Document: {
+        QPainterPath path(at(0.2, 0.05));
+        path.lineTo(at(0.6, 0.05));
+        path.lineTo(at(0.82, 0.28));
+        path.lineTo(at(0.82, 0.95));
+        path.lineTo(at(0.2, 0.95));
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(at(0.35, 0.5), at(0.68, 0.5));
+        p.drawLine(at(0.35, 0.72), at(0.68, 0.72));
+        break;
+    }
+    case I::Folder: {
+        QPainterPath path(at(0.05, 0.2));
+        path.lineTo(at(0.38, 0.2));
+        path.lineTo(at(0.48, 0.32));
+        path.lineTo(at(0.95, 0.32));
+        path.lineTo(at(0.95, 0.88));
+        path.lineTo(at(0.05, 0.88));
+        path.closeSubpath();
+        p.setBrush(Qt::black);
+        p.drawPath(path);
+        break;
+    }
+    case I::Diskette: {
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(at(0.08, 0.08), at(0.92, 0.92)));
+        p.setBrush(AMBER);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(at(0.3, 0.14), at(0.7, 0.4)));
+        p.drawRect(QRectF(at(0.24, 0.6), at(0.76, 0.86)));
+        break;
+    }
+    case I::Handset: {
+        QPainterPath path(at(0.3, 0.05));
+        path.lineTo(at(0.7, 0.05));
+        path.lineTo(at(0.7, 0.95));
+        path.lineTo(at(0.3, 0.95));
+        path.closeSubpath();
+        p.setBrush(Qt::black);
+        p.drawPath(path);
+        p.setBrush(AMBER);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(at(0.38, 0.16), at(0.62, 0.42)));
+        break;
+    }
+    case I::Globe: {
+        const QRectF circle(at(0.08, 0.08), at(0.92, 0.92));
+        p.drawEllipse(circle);
+        p.drawEllipse(QRectF(at(0.32, 0.08), at(0.68, 0.92)));
+        p.drawLine(at(0.08, 0.5), at(0.92, 0.5));
+        break;
+    }
+    case I::Arrows: {
+        p.drawArc(QRectF(at(0.1, 0.1), at(0.9, 0.9)), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(at(0.1, 0.1), at(0.9, 0.9)), 210 * 16, 150 * 16);
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({at(0.72, 0.02), at(0.98, 0.32), at(0.66, 0.36)}));
+        p.drawPolygon(QPolygonF({at(0.28, 0.98), at(0.02, 0.68), at(0.34, 0.64)}));
+        break;
+    }
+    case I::CrossedBox:
+        p.drawRect(QRectF(at(0.1, 0.1), at(0.9, 0.9)));
+        p.drawLine(at(0.28, 0.28), at(0.72, 0.72));
+        p.drawLine(at(0.72, 0.28), at(0.28, 0.72));
+        break;
+    case I::Tick:
+        p.drawPolyline(QPolygonF({at(0.1, 0.55), at(0.4, 0.85), at(0.92, 0.18)}));
+        break;
+    case I::Magnifier:
+        p.drawEllipse(QRectF(at(0.08, 0.08), at(0.62, 0.62)));
+        p.drawLine(at(0.58, 0.58), at(0.92, 0.92));
+        break;
+    case I::Left:
+    case I::Right: {
+        const bool left = icon == I::Left;
+        p.setBrush(Qt::black);
+        p.drawPolygon(QPolygonF({at(left ? 0.8 : 0.2, 0.12), at(left ? 0.2 : 0.8, 0.5), at(left ? 0.8 : 0.2, 0.88)}));
+        break;
+    }
+    }
+}
+}  // namespace
+
+const QCursor& hand_cursor()
+{
+    static const QCursor cursor = [] {
+        QPixmap pixmap;
+        if (QFile::exists(QStringLiteral("hand.ICO")) && pixmap.load(QStringLiteral("hand.ICO")) && !pixmap.isNull())
+            return QCursor(pixmap, pixmap.width() / 4, 0);  // the fingertip
+        return QCursor(Qt::PointingHandCursor);
+    }();
+    return cursor;
+}
+
+ImageButton::ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent)
+    : QAbstractButton(parent), icon_(icon)
+{
+    setText(word);
+    setToolTip(tooltip);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void ImageButton::paint_face(QPainter& p, const QRectF& area) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF oval = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = AMBER;
+    if (isDown())
+        fill = fill.darker(125);
+    else if (!isEnabled())
+        fill = QColor(150, 130, 90);
+    p.setPen(QPen(Qt::black, 1.0));
+    p.setBrush(fill);
+    p.drawEllipse(oval);
+
+    const qreal h = oval.height();
+    const qreal side = h * 0.56;
+    const QRectF icon_box(oval.left() + h * 0.42, oval.center().y() - side / 2, side, side);
+    draw_icon(p, icon_, icon_box);
+
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(std::max(7, static_cast<int>(h * 0.36)));
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const QRectF text_box(icon_box.right() + h * 0.12, oval.top(), oval.right() - icon_box.right() - h * 0.45, h);
+    p.drawText(text_box, Qt::AlignCenter, text().toUpper());
+}
+
+void ImageButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint_face(p, rect());
+}
+
+void ImageButton::mouseMoveEvent(QMouseEvent* e)
+{
+    setCursor(hand_cursor());
+    QAbstractButton::mouseMoveEvent(e);
+}

@@ -1,0 +1,29 @@
+// A command drawn as an amber oval with a small black icon at its left and a word
+// in black capitals, transparent around the oval. Drawn as vectors, so it stays
+// crisp at any screen scale.
+#pragma once
+
+#include <QAbstractButton>
+
+class ImageButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Icon { Document, Folder, Diskette, Handset, Globe, Arrows, CrossedBox, Tick, Magnifier, Left, Right };
+
+    ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent = nullptr);
+
+    Icon icon_kind() const { return icon_; }
+    // Draws the button's face into a painter; used by paintEvent and by the icon renderer.
+    void paint_face(QPainter& p, const QRectF& area) const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    Icon icon_;
+};
+
+// The hand cursor for image buttons: "hand.ICO" from the working directory, or the
+// toolkit's pointing hand when that file cannot be loaded. Loaded once per run.
+const QCursor& hand_cursor();
