@@ -1,0 +1,126 @@
+#include "model/logo.h"
+
+#include <QTest>
+
+using namespace logo;
+
+namespace {
+std::string bits_with(std::initializer_list<std::pair<int, int>> set_pixels)
+{
+    std::string bits(PIXELS, '0');
+    for (auto [x, y] : set_pixels)
+        bits[static_cast<std::size_t>(y * WIDTH + x)] = '1';
+    return bits;
+}
+std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+}  // namespace
+
+class TestModel : public QObject {
+    Q_OBJECT
+private slots:
+    void hex_of_bits_data()
+    {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<QString>("hex");
+        auto row = [](const char* name, const std::string& bits, const std::string& hex) {
+            QTest::newRow(name) << QString::fromStdString(bits) << QString::fromStdString(hex);
+        };
+        row("blank", repeat('0', PIXELS), repeat('0', HEX_DIGITS));
+        row("top-left", bits_with({{0, 0}}), "8" + repeat('0', 251));
+        row("bottom-right", bits_with({{71, 13}}), repeat('0', 251) + "1");
+        row("top row", repeat('1', 72) + repeat('0', PIXELS - 72), repeat('F', 18) + repeat('0', 234));
+        row("weights 8 4 2 1", "1010" "0101" "1100" + repeat('0', PIXELS - 12), "A5C" + repeat('0', 249));
+        row("short string reads as clear", "1", "8" + repeat('0', 251));
+    }
+    void hex_of_bits()
+    {
+        QFETCH(QString, bits);
+        QFETCH(QString, hex);
+        QCOMPARE(QString::fromStdString(from_bin_to_hex(bits.toStdString())), hex);
+    }
+
+    void bits_of_hex_data()
+    {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("bits");
+        auto row = [](const char* name, const std::string& hex, const std::string& bits) {
+            QTest::newRow(name) << QString::fromStdString(hex) << QString::fromStdString(bits);
+        };
+        row("all F", repeat('F', 252), repeat('1', PIXELS));
+        row("empty", "", "");
+        row("digits", "0123456789ABCDEF", "0000000100100011010001010110011110001001101010111100110111101111");
+        row("lower case is skipped", repeat('a', 126) + repeat('f', 126), "");
+        row("lower case keeps only decimal digits, moved up", "a1b2", "00010010");
+        row("past the 252nd never read", repeat('0', 252) + "FFFFFFFF", repeat('0', PIXELS));
+        row("short", "F", "1111");
+        std::string spaced = repeat('F', 252);
+        spaced[10] = ' ';
+        row("a space drops four pixels", spaced, repeat('1', PIXELS - 4));
+        row("line end and signs skipped", "F\r\nF-F", "111111111111");
+    }
+    void bits_of_hex()
+    {
+        QFETCH(QString, hex);
+        QFETCH(QString, bits);
+        QCOMPARE(QString::fromStdString(from_hex_to_bin(hex.toStdString())), bits);
+    }
+
+    void round_trip()
+    {
+        std::string bits(PIXELS, '0');
+        unsigned seed = 12345;
+        for (auto& b : bits) {
+            seed = seed * 1103515245u + 12345u;
+            b = (seed >> 16) & 1 ? '1' : '0';
+        }
+        QCOMPARE(from_hex_to_bin(from_bin_to_hex(bits)), bits);
+    }
+
+    void short_bit_string_reads_clear_at_its_end()
+    {
+        const std::string bits = repeat('1', 100);
+        QVERIFY(bit_is_set(bits, 27, 1));  // character 100
+        QVERIFY(!bit_is_set(bits, 28, 1));
+        QVERIFY(!bit_is_set("2", 0, 0));
+        const auto cells = cells_from_bits(bits);
+        QCOMPARE(cells.size(), std::size_t(PIXELS));
+        QCOMPARE(cells[99], SET_COLOUR);
+        QCOMPARE(cells[100], Colour(0));
+        QCOMPARE(bits_from_cells(cells), bits + repeat('0', PIXELS - 100));
+    }
+
+    void dark_pixel_rule_data()
+    {
+        QTest::addColumn<uint>("colour");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("yellow") << uint(rgb(255, 255, 0)) << true;
+        QTest::newRow("red") << uint(rgb(255, 0, 0)) << true;
+        QTest::newRow("grey 15") << uint(rgb(15, 15, 15)) << true;
+        QTest::newRow("grey 16") << uint(rgb(16, 16, 16)) << false;
+        QTest::newRow("white") << uint(rgb(255, 255, 255)) << false;
+        QTest::newRow("blue") << uint(rgb(0, 0, 255)) << false;
+        QTest::newRow("silver") << uint(rgb(192, 192, 192)) << false;
+        QTest::newRow("999999") << 999999u << true;
+        QTest::newRow("1000000") << 1000000u << false;
+        QTest::newRow("blue 15, green 66, red 63") << uint(rgb(63, 66, 15)) << true;
+        QTest::newRow("blue 15, green 66, red 64") << uint(rgb(64, 66, 15)) << false;
+    }
+    void dark_pixel_rule()
+    {
+        QFETCH(uint, colour);
+        QFETCH(bool, dark);
+        QCOMPARE(is_dark(colour), dark);
+    }
+
+    void cell_tests()
+    {
+        QCOMPARE(SET_COLOUR, Colour(65536));
+        QCOMPARE(toggled(0), SET_COLOUR);
+        QCOMPARE(toggled(SET_COLOUR), Colour(0));
+        QVERIFY(!cell_is_set(0));
+        QVERIFY(cell_is_set(SET_COLOUR));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestModel)
+#include "test_model.moc"
