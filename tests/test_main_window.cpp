@@ -1,6 +1,290 @@
+#include "main_window/form1.h"
+#include "support/fakes.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
+
+namespace {
+// Real mouse events, with the button state a real pointer would carry.
+void mouse(GridControl* grid, QEvent::Type type, QPoint cell, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    const QPoint pos = grid->cell_rect(cell.y(), cell.x()).center();
+    QMouseEvent e(type, pos, grid->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(grid, &e);
+}
+void press(GridControl* g, QPoint cell, Qt::MouseButton b, Qt::MouseButtons held) { mouse(g, QEvent::MouseButtonPress, cell, b, held); }
+void release(GridControl* g, QPoint cell, Qt::MouseButton b, Qt::MouseButtons held) { mouse(g, QEvent::MouseButtonRelease, cell, b, held); }
+void move(GridControl* g, QPoint cell, Qt::MouseButtons held) { mouse(g, QEvent::MouseMove, cell, Qt::NoButton, held); }
+
+// Cells are given as (column, row) points.
+const QPoint A(10, 4), B(11, 4), C(12, 5);
+}  // namespace
+
 class TestMainWindow : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<Module1> module1;
+    std::unique_ptr<Form1> form;
+    FakePhoneLink::Log phone;
+    QStringList opened;
+
+    int set_count(const GridControl* g) const
+    {
+        return static_cast<int>(std::count(g->cells().begin(), g->cells().end(), logo::SET_COLOUR));
+    }
+    bool is_set(QPoint cell) const
+    {
+        const bool set = form->MSFlexGrid1->cell_colour(cell.y(), cell.x()) == logo::SET_COLOUR;
+        // The preview always mirrors the editing grid.
+        if (set != (form->MSFlexGrid2->cell_colour(cell.y(), cell.x()) == logo::SET_COLOUR))
+            qWarning("preview differs at %d,%d", cell.x(), cell.y());
+        return set;
+    }
+    bool grids_agree() const
+    {
+        return std::equal(form->MSFlexGrid1->cells().begin(), form->MSFlexGrid1->cells().end(),
+                          form->MSFlexGrid2->cells().begin());
+    }
+    void draw(std::initializer_list<QPoint> cells)
+    {
+        for (QPoint c : cells) {
+            move(form->MSFlexGrid1, c, Qt::NoButton);
+            press(form->MSFlexGrid1, c, Qt::LeftButton, Qt::LeftButton);
+            release(form->MSFlexGrid1, c, Qt::LeftButton, Qt::NoButton);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        phone = {};
+        opened.clear();
+        module1 = std::make_unique<Module1>();
+        form = std::make_unique<Form1>(*module1, std::make_unique<FakePhoneLink>(phone));
+        form->services.shell = std::make_unique<RecordingShell>(opened);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup()
+    {
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(form->MSFlexGrid1->redraw());
+        QVERIFY(form->MSFlexGrid2->redraw());
+        QVERIFY(grids_agree());
+        form.reset();
+    }
+
+    void starts_blank_with_the_new_logo_caption()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+        QCOMPARE(module1->logo_name, QStringLiteral("new_logo"));
+        QVERIFY(module1->logo_path.isEmpty());
+        QCOMPARE(module1->last_dir, QCoreApplication::applicationDirPath());
+        QCOMPARE(set_count(form->MSFlexGrid1), 0);
+        QCOMPARE(form->MSFlexGrid1->rows(), 14);
+        QCOMPARE(form->MSFlexGrid1->cols(), 72);
+        // 72 x 14 cells of 6 pixels fill the editing grid exactly.
+        QCOMPARE(form->MSFlexGrid1->geometry(), QRect(32, 23, 432, 84));
+        QCOMPARE(form->MSFlexGrid1->cell_rect(13, 71), QRect(426, 78, 6, 6));
+        QCOMPARE(form->centralWidget()->size(), QSize(493, 390));
+        QCOMPARE(form->MSFlexGrid1->backColor(), QColor(0, 192, 0));
+    }
+
+    void click_toggles_a_pixel_in_both_grids()
+    {
+        draw({A});
+        QVERIFY(is_set(A));
+        QCOMPARE(set_count(form->MSFlexGrid1), 1);
+        draw({A});
+        QVERIFY(!is_set(A));
+        QCOMPARE(set_count(form->MSFlexGrid1), 0);
+    }
+
+    void click_ignores_which_button()
+    {
+        move(form->MSFlexGrid1, A, Qt::NoButton);
+        press(form->MSFlexGrid1, A, Qt::RightButton, Qt::RightButton);
+        release(form->MSFlexGrid1, A, Qt::RightButton, Qt::NoButton);
+        QVERIFY(is_set(A));
+    }
+
+    void press_and_release_in_one_cell_toggles_once()
+    {
+        auto* g = form->MSFlexGrid1;
+        move(g, A, Qt::NoButton);
+        press(g, A, Qt::LeftButton, Qt::LeftButton);
+        move(g, A, Qt::LeftButton);  // jitter inside the cell
+        release(g, A, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(is_set(A));
+        QCOMPARE(set_count(g), 1);
+    }
+
+    void left_drag_toggles_each_cell_entered()
+    {
+        auto* g = form->MSFlexGrid1;
+        move(g, A, Qt::NoButton);
+        press(g, A, Qt::LeftButton, Qt::LeftButton);
+        move(g, B, Qt::LeftButton);
+        move(g, C, Qt::LeftButton);
+        QVERIFY(!is_set(A));
+        QVERIFY(is_set(B));
+        QVERIFY(is_set(C));
+        move(g, B, Qt::LeftButton);  // back into B: toggled again
+        release(g, B, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!is_set(B));
+        QVERIFY(is_set(C));
+        QCOMPARE(set_count(g), 1);
+        QCOMPARE(QPoint(form->last_mouse_col, form->last_mouse_row), B);
+    }
+
+    void drag_back_into_the_first_cell_toggles_it_without_a_click()
+    {
+        auto* g = form->MSFlexGrid1;
+        move(g, A, Qt::NoButton);
+        press(g, A, Qt::LeftButton, Qt::LeftButton);
+        move(g, B, Qt::LeftButton);
+        move(g, A, Qt::LeftButton);
+        release(g, A, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(is_set(A));
+        QVERIFY(is_set(B));
+    }
+
+    void other_buttons_only_move_the_recorded_cell_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+        QTest::newRow("left and right") << int(Qt::LeftButton | Qt::RightButton);
+        QTest::newRow("none") << int(Qt::NoButton);
+    }
+    void other_buttons_only_move_the_recorded_cell()
+    {
+        QFETCH(int, held);
+        const auto buttons = Qt::MouseButtons(held);
+        auto* g = form->MSFlexGrid1;
+        move(g, A, buttons);
+        move(g, B, buttons);
+        move(g, C, buttons);
+        QCOMPARE(set_count(g), 0);
+        QCOMPARE(QPoint(form->last_mouse_col, form->last_mouse_row), C);
+    }
+
+    void first_move_onto_the_top_left_cell_toggles_nothing()
+    {
+        auto* g = form->MSFlexGrid1;
+        move(g, QPoint(0, 0), Qt::LeftButton);
+        QVERIFY(!is_set(QPoint(0, 0)));
+        move(g, QPoint(1, 0), Qt::LeftButton);
+        QVERIFY(is_set(QPoint(1, 0)));
+    }
+
+    void a_quick_second_click_toggles_again()
+    {
+        auto* g = form->MSFlexGrid1;
+        draw({A});
+        mouse(g, QEvent::MouseButtonDblClick, A, Qt::LeftButton, Qt::LeftButton);
+        release(g, A, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!is_set(A));
+    }
+
+    void pointer_outside_the_cells_edits_nothing()
+    {
+        auto* g = form->MSFlexGrid1;
+        for (QPoint p : {QPoint(-3, 10), QPoint(500, 10), QPoint(10, 200)}) {
+            QMouseEvent e(QEvent::MouseMove, p, g->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(g, &e);
+        }
+        QCOMPARE(set_count(g), 0);
+    }
+
+    void invert_flips_every_pixel_and_twice_gives_it_back()
+    {
+        draw({A, C});
+        const auto before = std::vector<logo::Colour>(form->MSFlexGrid1->cells().begin(), form->MSFlexGrid1->cells().end());
+        form->Invert->click();
+        QCOMPARE(set_count(form->MSFlexGrid1), logo::PIXELS - 2);
+        QVERIFY(!is_set(A));
+        form->logo_invert->trigger();
+        QVERIFY(std::equal(before.begin(), before.end(), form->MSFlexGrid1->cells().begin()));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+    }
+
+    void new_clears_both_grids_and_the_caption()
+    {
+        draw({A, B});
+        module1->logo_name = QStringLiteral("loaded.nol");
+        form->update_caption();
+        form->newlogo->click();
+        QCOMPARE(set_count(form->MSFlexGrid1), 0);
+        QCOMPARE(set_count(form->MSFlexGrid2), 0);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+        QVERIFY(module1->logo_path.endsWith(QLatin1Char('/')));
+    }
+
+    void shortcuts_run_their_commands()
+    {
+        QApplication::setActiveWindow(form.get());
+        QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(set_count(form->MSFlexGrid1), logo::PIXELS);
+        QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(set_count(form->MSFlexGrid1), 0);
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QCOMPARE(opened, QStringList{QStringLiteral("help/help.htm")});
+    }
+
+    void menu_has_its_entries_in_order()
+    {
+        QStringList captions;
+        for (QAction* a : form->logo_menu->actions())
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions, (QStringList{"&New", "&Open from file", "&Save to file", "-", "Download &from Phone",
+                                        "Upload &to Phone", "-", "&Download from WEB", "&Upload to WEB", "-",
+                                        "Send as SMS", "-", "&Invert_colors", "-", "E&xit"}));
+        QCOMPARE(form->logo_save_f->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    void buttons_have_their_places_and_tooltips()
+    {
+        QCOMPARE(form->newlogo->geometry(), QRect(260, 270, 64, 25));
+        QCOMPARE(form->savelogo->geometry(), QRect(410, 350, 64, 25));
+        QCOMPARE(form->down->toolTip(), QStringLiteral("Dowload logo from Mobile Phone"));
+        QCOMPARE(form->to_net->toolTip(), QStringLiteral("Upload logo to Internet"));
+    }
+
+    void hand_cursor_falls_back_when_the_icon_file_is_missing()
+    {
+        // The tests run where no hand.ICO lies.
+        QTest::mouseMove(form->Invert, QPoint(20, 12));
+        QCOMPARE(form->Invert->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void activation_restores_sizes_and_keeps_pixels()
+    {
+        draw({A});
+        form->MSFlexGrid1->setRowHeight(0, 300);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(form.get(), &activate);
+        QCOMPARE(form->MSFlexGrid1->rowHeight(0), 97);
+        QVERIFY(is_set(A));
+    }
+
+    void closing_disconnects_an_open_link()
+    {
+        phone.connected = true;
+        form->close_menu->trigger();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(phone.disconnects, 1);
+    }
+
+    void closing_without_a_link_disconnects_nothing()
+    {
+        form->close();
+        QCOMPARE(phone.disconnects, 0);
+    }
 };
+
 QTEST_MAIN(TestMainWindow)
 #include "test_main_window.moc"
