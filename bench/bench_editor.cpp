@@ -1,1 +1,174 @@
-int main() { return 0; }
+// Prints the editor's costs: start-up to the first shown frame (as a ratio to a bare
+// Qt window started the same way), Invert of all 1008 pixels, and a 100-cell left drag,
+// each including its repaint. CPU times are this thread's own.
+#include "main_window/form1.h"
+#include "platform/font_warmup.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+double now_ms(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Stats {
+    double min, median, max;
+};
+Stats stats(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// Child: show a window, print the monotonic time of its first painted frame, exit.
+class FirstFrame : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            // Let the paint finish and reach the screen before taking the time.
+            QMetaObject::invokeMethod(
+                o,
+                [] {
+                    std::printf("%.3f\n", now_ms(CLOCK_MONOTONIC));
+                    std::fflush(stdout);
+                    _exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+
+int first_frame(int argc, char** argv, bool editor)
+{
+    // Started exactly as the editor's main() starts.
+    std::thread fonts;
+    if (editor)
+        fonts = start_font_warmup();
+    QApplication app(argc, argv);
+    if (editor)
+        fonts.join();
+    FirstFrame watcher;
+    if (editor) {
+        static Module1 module1;
+        auto* form = new Form1(module1);
+        form->installEventFilter(&watcher);
+        form->show();
+    } else {
+        auto* w = new QWidget;
+        w->resize(493, 410);
+        w->installEventFilter(&watcher);
+        w->show();
+    }
+    return QApplication::exec();
+}
+
+// Parent: time from spawning a child to the frame it reports.
+double startup_ms(const char* self, const char* mode)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* args[] = {const_cast<char*>(self), const_cast<char*>("--first-frame"), const_cast<char*>(mode), nullptr};
+    const double start = now_ms(CLOCK_MONOTONIC);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, &actions, nullptr, args, environ) != 0)
+        return -1;
+    close(out[1]);
+    char buf[64] = {};
+    const ssize_t n = read(out[0], buf, sizeof buf - 1);
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return n > 0 ? std::atof(buf) - start : -1;
+}
+
+void move_to(GridControl* grid, int row, int col, Qt::MouseButtons held)
+{
+    const QPoint pos = grid->cell_rect(row, col).center();
+    QMouseEvent e(QEvent::MouseMove, pos, grid->mapToGlobal(pos), Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(grid, &e);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--first-frame") == 0)
+        return first_frame(argc, argv, std::strcmp(argv[2], "editor") == 0);
+
+    const int runs = 15;
+    std::vector<double> editor, bare;
+    for (int i = 0; i < runs; ++i) {
+        bare.push_back(startup_ms(argv[0], "bare"));
+        editor.push_back(startup_ms(argv[0], "editor"));
+    }
+    const Stats e = stats(editor), b = stats(bare);
+    std::printf("start-up to first frame, %d runs each (ms, min/median/max)\n", runs);
+    std::printf("  bare Qt window  %7.2f %7.2f %7.2f\n", b.min, b.median, b.max);
+    std::printf("  editor          %7.2f %7.2f %7.2f\n", e.min, e.median, e.max);
+    std::printf("  ratio of medians: %.3f (target <= 1.3)\n", e.median / b.median);
+
+    QApplication app(argc, argv);
+    Module1 module1;
+    Form1 form(module1);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    QCoreApplication::processEvents();
+
+    std::vector<double> invert;
+    for (int i = 0; i < 200; ++i) {
+        const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
+        form.invert_1();
+        QCoreApplication::processEvents();  // the repaint
+        invert.push_back(now_ms(CLOCK_THREAD_CPUTIME_ID) - t0);
+    }
+    const Stats inv = stats(invert);
+    std::printf("invert of 1008 pixels incl. repaint, 200 runs (ms CPU, min/median/max): %.3f %.3f %.3f (target < 1)\n",
+                inv.min, inv.median, inv.max);
+
+    std::vector<double> drag, drag_each;
+    for (int i = 0; i < 100; ++i) {
+        for (bool paint_each : {false, true}) {
+            move_to(form.MSFlexGrid1, 13, 71, Qt::NoButton);
+            QCoreApplication::processEvents();
+            const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
+            for (int k = 0; k < 100; ++k) {
+                move_to(form.MSFlexGrid1, 2 + k / 72, k % 72, Qt::LeftButton);
+                if (paint_each)
+                    QCoreApplication::processEvents();
+            }
+            QCoreApplication::processEvents();
+            (paint_each ? drag_each : drag).push_back(now_ms(CLOCK_THREAD_CPUTIME_ID) - t0);
+        }
+    }
+    const Stats d = stats(drag), de = stats(drag_each);
+    std::printf("left drag over 100 cells, 100 runs (ms CPU, min/median/max)\n");
+    std::printf("  repaint when the moves are done  %.3f %.3f %.3f (target < 1)\n", d.min, d.median, d.max);
+    std::printf("  repaint after every move         %.3f %.3f %.3f\n", de.min, de.median, de.max);
+    return 0;
+}

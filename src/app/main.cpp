@@ -1,10 +1,13 @@
 #include "main_window/form1.h"
+#include "platform/font_warmup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    std::thread fonts = start_font_warmup();
     QApplication app(argc, argv);
+    fonts.join();
     QApplication::setApplicationName(QStringLiteral("Mosaicon"));
     Module1 module1;
     Form1 form(module1);

@@ -1,6 +1,7 @@
 #include "main_window/form1.h"
 
 #include "platform/guards.h"
+#include "platform/pixel_font.h"
 #include "platform/twips.h"
 
 #include <QApplication>
@@ -22,33 +23,26 @@ QPixmap make_background(QSize size, qreal dpr)
     pixmap.fill(Qt::black);
     QPainter p(&pixmap);
 
-    QImage word(logo::WIDTH, logo::HEIGHT, QImage::Format_Mono);
-    word.fill(0);
-    {
-        QPainter w(&word);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(11);
-        f.setBold(true);
-        f.setStyleStrategy(QFont::NoAntialias);
-        w.setFont(f);
-        w.setPen(Qt::color1);
-        w.drawText(QRect(0, 0, logo::WIDTH, logo::HEIGHT), Qt::AlignCenter, QStringLiteral("MOSAICON"));
-    }
+    const QString word = QStringLiteral("MOSAICON");
+    const int word_left = (logo::WIDTH - pixel_font::text_width(word)) / 2;
+    const int word_top = (logo::HEIGHT - pixel_font::GLYPH_H) / 2;
     const int block = 3;
-    const QPoint origin(twips_to_px(480), twips_to_px(4350));
+    const QPoint origin(twips_to_px(480), twips_to_px(4200));
     for (int y = 0; y < logo::HEIGHT; ++y)
         for (int x = 0; x < logo::WIDTH; ++x) {
-            const QRect r(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1);
-            p.fillRect(r, word.pixelIndex(x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
+            const int gx = x - word_left, gy = y - word_top;
+            const QChar c = gx >= 0 && gx / (pixel_font::GLYPH_W + 1) < word.size()
+                                ? word[gx / (pixel_font::GLYPH_W + 1)]
+                                : QChar(' ');
+            const bool set = pixel_font::glyph_pixel(c, gx % (pixel_font::GLYPH_W + 1), gy);
+            p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
+                       set ? QColor(247, 173, 0) : QColor(28, 28, 28));
         }
-    p.setPen(QColor(150, 150, 150));
-    QFont small = p.font();
-    small.setPixelSize(11);
-    p.setFont(small);
-    p.drawText(QRect(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 16), Qt::AlignLeft,
-               QStringLiteral("operator logo editor"));
-    p.drawText(QRect(twips_to_px(480), twips_to_px(1830), twips_to_px(4200), twips_to_px(495)),
-               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("preview "));
+    const QColor grey(120, 120, 120);
+    pixel_font::draw(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),
+                     QStringLiteral("LOGO EDITOR"), 1, grey);
+    pixel_font::draw(p, QRectF(twips_to_px(3600), twips_to_px(1830), twips_to_px(1100), twips_to_px(495)),
+                     QStringLiteral("PREVIEW"), 1, grey);
     return pixmap;
 }
 }  // namespace

@@ -242,29 +242,39 @@ void GridControl::paintEvent(QPaintEvent* e)
     if (c1 < 0)
         c1 = cols_ - 1;
 
-    for (int r = r0; r <= r1; ++r) {
+    // One fill for the background, one line per row and column, and a fill for
+    // each cell with a colour of its own: painting stays cheap when few cells are set.
+    const QRect cells_area(QPoint(col_edge_[static_cast<std::size_t>(c0)], row_edge_[static_cast<std::size_t>(r0)]),
+                           QPoint(col_edge_[static_cast<std::size_t>(c1) + 1] - 1,
+                                  row_edge_[static_cast<std::size_t>(r1) + 1] - 1));
+    p.fillRect(cells_area & area, back_);
+    for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
-            const QRect cell = cell_rect(r, c);
-            if (cell.width() <= 0 || cell.height() <= 0)
-                continue;
             const logo::Colour colour = cells_[static_cast<std::size_t>(index(r, c))];
-            // Grid lines run along each cell's right and bottom edge.
-            const QRect inner = cell.adjusted(0, 0, -1, -1);
-            p.fillRect(cell, lines_);
-            if (!inner.isEmpty())
-                p.fillRect(inner, colour == 0 ? back_ : to_qcolor(colour));
-            const auto it = extras_.constFind(index(r, c));
-            if (it == extras_.constEnd())
-                continue;
-            if (!it->picture.isNull()) {
-                const QSize s = it->picture.deviceIndependentSize().toSize();
-                const QRect place = QStyle::alignedRect(layoutDirection(), it->picture_align, s, inner);
-                p.drawPixmap(place, it->picture);
-            }
-            if (!it->text.isEmpty()) {
-                p.setPen(palette().color(QPalette::Text));
-                p.drawText(inner.adjusted(2, 0, -2, 0), static_cast<int>(it->text_align), it->text);
-            }
+            if (colour != 0)
+                p.fillRect(cell_rect(r, c), to_qcolor(colour));
+        }
+    // Grid lines run along each cell's right and bottom edge.
+    for (int c = c0; c <= c1; ++c) {
+        const int x = col_edge_[static_cast<std::size_t>(c) + 1] - 1;
+        p.fillRect(QRect(x, cells_area.top(), 1, cells_area.height()), lines_);
+    }
+    for (int r = r0; r <= r1; ++r) {
+        const int y = row_edge_[static_cast<std::size_t>(r) + 1] - 1;
+        p.fillRect(QRect(cells_area.left(), y, cells_area.width(), 1), lines_);
+    }
+    for (auto it = extras_.constBegin(); it != extras_.constEnd(); ++it) {
+        const int r = it.key() / cols_, c = it.key() % cols_;
+        if (r < r0 || r > r1 || c < c0 || c > c1)
+            continue;
+        const QRect inner = cell_rect(r, c).adjusted(0, 0, -1, -1);
+        if (!it->picture.isNull()) {
+            const QSize s = it->picture.deviceIndependentSize().toSize();
+            p.drawPixmap(QStyle::alignedRect(layoutDirection(), it->picture_align, s, inner), it->picture);
+        }
+        if (!it->text.isEmpty()) {
+            p.setPen(palette().color(QPalette::Text));
+            p.drawText(inner.adjusted(2, 0, -2, 0), static_cast<int>(it->text_align), it->text);
         }
     }
 }

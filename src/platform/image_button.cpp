@@ -1,5 +1,7 @@
 #include "platform/image_button.h"
 
+#include "platform/pixel_font.h"
+
 #include <QCursor>
 #include <QFile>
 #include <QMouseEvent>
@@ -144,13 +146,10 @@ void ImageButton::paint_face(QPainter& p, const QRectF& area) const
     const QRectF icon_box(oval.left() + h * 0.42, oval.center().y() - side / 2, side, side);
     draw_icon(p, icon_, icon_box);
 
-    QFont f = font();
-    f.setBold(true);
-    f.setPixelSize(std::max(7, static_cast<int>(h * 0.36)));
-    p.setFont(f);
-    p.setPen(Qt::black);
-    const QRectF text_box(icon_box.right() + h * 0.12, oval.top(), oval.right() - icon_box.right() - h * 0.45, h);
-    p.drawText(text_box, Qt::AlignCenter, text().toUpper());
+    const qreal text_left = icon_box.right() + h * 0.12;
+    const QRectF text_box(text_left, oval.top(), oval.right() - h * 0.4 - text_left, h);
+    const qreal pixel = std::max<qreal>(1.0, std::floor(h / 24.0));
+    pixel_font::draw(p, text_box, text().toUpper(), pixel, Qt::black);
 }
 
 void ImageButton::paintEvent(QPaintEvent*)
