@@ -57,16 +57,12 @@ void draw_icon(QPainter& p, ImageButton::Icon icon, const QRectF& r)
         break;
     }
     case I::Handset: {
-        QPainterPath path(at(0.3, 0.05));
-        path.lineTo(at(0.7, 0.05));
-        path.lineTo(at(0.7, 0.95));
-        path.lineTo(at(0.3, 0.95));
-        path.closeSubpath();
+        p.drawLine(at(0.62, 0.3), at(0.62, 0.0));  // antenna
         p.setBrush(Qt::black);
-        p.drawPath(path);
+        p.drawRoundedRect(QRectF(at(0.28, 0.25), at(0.72, 0.98)), w * 0.06, w * 0.06);
         p.setBrush(AMBER);
         p.setPen(Qt::NoPen);
-        p.drawRect(QRectF(at(0.38, 0.16), at(0.62, 0.42)));
+        p.drawRect(QRectF(at(0.37, 0.36), at(0.63, 0.58)));
         break;
     }
     case I::Globe: {
@@ -141,13 +137,15 @@ void ImageButton::paint_face(QPainter& p, const QRectF& area) const
     p.setBrush(fill);
     p.drawEllipse(oval);
 
+    // The icon sits where the oval is still tall enough for it; the word takes the
+    // rest of the width, which "INVERT" and "CANCEL" need nearly all of.
     const qreal h = oval.height();
     const qreal side = h * 0.56;
-    const QRectF icon_box(oval.left() + h * 0.42, oval.center().y() - side / 2, side, side);
+    const QRectF icon_box(oval.left() + h * 0.28, oval.center().y() - side / 2, side, side);
     draw_icon(p, icon_, icon_box);
 
-    const qreal text_left = icon_box.right() + h * 0.12;
-    const QRectF text_box(text_left, oval.top(), oval.right() - h * 0.4 - text_left, h);
+    const qreal text_left = icon_box.right() + h * 0.08;
+    const QRectF text_box(text_left, oval.top(), oval.right() - h * 0.2 - text_left, h);
     const qreal pixel = std::max<qreal>(1.0, std::floor(h / 24.0));
     pixel_font::draw(p, text_box, text().toUpper(), pixel, Qt::black);
 }
