@@ -1,0 +1,102 @@
+#include "platform/grid_control.h"
+#include "platform/guards.h"
+#include "platform/image_button.h"
+#include "platform/pixel_font.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <stdexcept>
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void guards_switch_back_when_an_exception_passes()
+    {
+        GridControl grid;
+        grid.setRows(2);
+        grid.setCols(2);
+        try {
+            Hourglass busy;
+            RedrawOff off(grid);
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            QVERIFY(!grid.redraw());
+            throw std::runtime_error("failed half way");
+        } catch (const std::runtime_error&) {
+        }
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(grid.redraw());
+    }
+
+    void cells_outside_the_grid_are_ignored()
+    {
+        GridControl grid;
+        grid.setRows(14);
+        grid.setCols(72);
+        grid.set_cell_colour(14, 0, logo::SET_COLOUR);
+        grid.set_cell_colour(0, 72, logo::SET_COLOUR);
+        grid.set_cell_colour(-1, -1, logo::SET_COLOUR);
+        grid.setCurrentCell(20, 80);
+        QCOMPARE(grid.row(), 0);
+        QCOMPARE(grid.cell_colour(99, 99), logo::Colour(0));
+        QVERIFY(std::all_of(grid.cells().begin(), grid.cells().end(), [](auto c) { return c == 0; }));
+    }
+
+    void clear_keeps_counts_and_sizes()
+    {
+        GridControl grid;
+        grid.setRows(3);
+        grid.setCols(4);
+        grid.setRowHeight(1, 97);
+        grid.setCurrentCell(1, 2);
+        grid.setCellBackColor(logo::SET_COLOUR);
+        grid.setCellText(QStringLiteral("L123456 (7)"));
+        grid.clear();
+        QCOMPARE(grid.cell_colour(1, 2), logo::Colour(0));
+        QVERIFY(grid.cellText().isEmpty());
+        QCOMPARE(grid.rows(), 3);
+        QCOMPARE(grid.rowHeight(1), 97);
+        QCOMPARE(grid.cell_rect(1, 0).height(), 6);
+    }
+
+    void current_cell_changes_signal_cell_entered()
+    {
+        GridControl grid;
+        grid.setRows(2);
+        grid.setCols(2);
+        QSignalSpy entered(&grid, &GridControl::cellEntered);
+        grid.setCurrentCell(1, 1);
+        grid.setCurrentCell(1, 1);
+        grid.setCol(0);
+        QCOMPARE(entered.count(), 2);
+    }
+
+    void hand_cursor_comes_from_the_icon_file()
+    {
+        // This test runs where the build put hand.ICO.
+        QVERIFY(QFile::exists(QStringLiteral("hand.ICO")));
+        ImageButton button(ImageButton::Icon::Folder, QStringLiteral("Open"), QStringLiteral("Open logo from file"));
+        button.resize(64, 25);
+        button.show();
+        QTest::mouseMove(&button, QPoint(30, 12));
+        QCOMPARE(button.cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(button.cursor().pixmap().size(), QSize(32, 32));
+        QCOMPARE(button.toolTip(), QStringLiteral("Open logo from file"));
+    }
+
+    void pixel_font_covers_every_capital_and_digit()
+    {
+        for (QChar c : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+            bool any = false;
+            for (int y = 0; y < pixel_font::GLYPH_H; ++y)
+                for (int x = 0; x < pixel_font::GLYPH_W; ++x)
+                    any = any || pixel_font::glyph_pixel(c, x, y);
+            QVERIFY2(any, qPrintable(QString(c)));
+        }
+        QVERIFY(pixel_font::glyph_pixel(QChar('o'), 1, 0));  // lower case draws as capitals
+        QCOMPARE(pixel_font::text_width(QStringLiteral("INVERT")), 35);
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "test_platform.moc"
