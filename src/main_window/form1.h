@@ -70,11 +70,13 @@ public:
     void help_1();
 
     // Files: open_logo reads logo_path/logo_name; save_logo writes logo_path.
-    void open_logo();
+    // A file that cannot be read is reported; open_logo then returns false and
+    // leaves the logo, logo_bits and the caption as they were.
+    bool open_logo();
     // Paints logo_bits into both grids. From open_logo it first reads a NOL or MCN
     // file into logo_bits; the download browser asks for the buffer as it stands.
     enum class PaintFrom { file, buffer };
-    void paintlogo(PaintFrom from = PaintFrom::file);
+    bool paintlogo(PaintFrom from = PaintFrom::file);
     void save_logo();
     QString from_hex_to_bin(const QString& hex) const;
 

@@ -1,0 +1,92 @@
+// mosaicon-cli: converts and shows logo files with the editor's own format code.
+#include "files/formats.h"
+#include "model/logo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+constexpr char USAGE[] =
+    "Usage: mosaicon-cli convert IN OUT\n"
+    "       mosaicon-cli show FILE\n"
+    "       mosaicon-cli --help\n"
+    "\n"
+    "convert  reads IN as Mosaicon opens it and writes OUT as Mosaicon saves it.\n"
+    "show     prints the logo as 14 lines of 72 characters, '#' set and '.' clear.\n"
+    "\n"
+    "The type comes from the name, as in the editor: .nol, .mcn, .bmp or .gif in\n"
+    "lower or upper case (.gif is read only). Exit status: 0 done, 1 a file could\n"
+    "not be read, decoded or written, 2 wrong arguments or a name of no known type.\n";
+
+enum Exit { OK = 0, FILE_FAILED = 1, USAGE_ERROR = 2 };
+
+struct Failure {
+    int code;
+    QString text;
+};
+
+// The editor's open: a picture by the path, NOL or MCN by the file's name.
+std::string read_logo(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (auto bits = files::read_picture_logo(path))
+        return *bits;
+    if (name == QStringLiteral("new_logo"))
+        return {};
+    if (auto bits = files::read_text_logo(path, name))
+        return *bits;
+    throw Failure{USAGE_ERROR, path + QStringLiteral(": not a logo type Mosaicon reads (.nol, .mcn, .bmp, .gif)")};
+}
+
+void write_logo(const QString& path, const std::string& bits)
+{
+    // Normalised like a grid: exactly 1008 bits, only '1' counts as set.
+    const std::string clean = logo::bits_from_cells(logo::cells_from_bits(bits));
+    if (files::write_logo(path, clean, files::picture_of(clean)) == 0)
+        throw Failure{USAGE_ERROR, path + QStringLiteral(": not a logo type Mosaicon writes (.nol, .mcn, .bmp)")};
+}
+
+void show(const std::string& bits)
+{
+    std::string out;
+    out.reserve((logo::WIDTH + 1) * logo::HEIGHT);
+    for (int y = 0; y < logo::HEIGHT; ++y) {
+        for (int x = 0; x < logo::WIDTH; ++x)
+            out.push_back(logo::bit_is_set(bits, x, y) ? '#' : '.');
+        out.push_back('\n');
+    }
+    std::fputs(out.c_str(), stdout);
+}
+
+int run(const QStringList& args)
+{
+    if (args.size() == 2 && (args[1] == QStringLiteral("--help") || args[1] == QStringLiteral("-h"))) {
+        std::fputs(USAGE, stdout);
+        return OK;
+    }
+    if (args.size() == 4 && args[1] == QStringLiteral("convert")) {
+        write_logo(args[3], read_logo(args[2]));
+        return OK;
+    }
+    if (args.size() == 3 && args[1] == QStringLiteral("show")) {
+        show(read_logo(args[2]));
+        return OK;
+    }
+    throw Failure{USAGE_ERROR, QStringLiteral("wrong arguments; see mosaicon-cli --help")};
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);  // the GIF reader is a plugin, found through the application
+    try {
+        return run(QCoreApplication::arguments());
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "mosaicon-cli: %s\n", qPrintable(f.text));
+        return f.code;
+    } catch (const files::FileError& e) {
+        std::fprintf(stderr, "mosaicon-cli: %s: %s\n", qPrintable(e.path()), qPrintable(e.reason()));
+        return FILE_FAILED;
+    }
+}

@@ -1,0 +1,135 @@
+#include "dialogs/file_lists.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QStorageInfo>
+#include <QStyle>
+#include <algorithm>
+
+DriveList::DriveList(QWidget* parent) : QComboBox(parent)
+{
+    QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    std::sort(volumes.begin(), volumes.end(),
+              [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
+    const QString current = QStorageInfo(QDir::currentPath()).rootPath();
+    bool has_current = false;
+    for (const QStorageInfo& v : volumes) {
+        if (!v.isValid() || !v.isReady())
+            continue;
+        const QString name = v.displayName() == v.rootPath() ? QString() : QStringLiteral("  [%1]").arg(v.displayName());
+        addItem(QDir::toNativeSeparators(v.rootPath()) + name, v.rootPath());
+        has_current = has_current || v.rootPath() == current;
+    }
+    if (!has_current && !current.isEmpty())
+        addItem(QDir::toNativeSeparators(current), current);
+    setCurrentIndex(std::max(0, findData(current)));
+    connect(this, &QComboBox::activated, this, &DriveList::changed);
+}
+
+QString DriveList::drive() const { return currentData().toString(); }
+
+QString DriveList::drive_folder() const
+{
+    const QString root = drive();
+    const QStorageInfo info(root);
+    if (root.isEmpty() || !info.isValid() || !info.isReady() || !QDir(root).exists())
+        return QDir::homePath();
+    const QString here = QDir::currentPath();
+    return QStorageInfo(here).rootPath() == info.rootPath() ? here : root;
+}
+
+FolderList::FolderList(QWidget* parent) : QListWidget(parent)
+{
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
+}
+
+void FolderList::setPath(const QString& path)
+{
+    QString p = QDir::cleanPath(QDir(path).absolutePath());
+    if (path.isEmpty() || !QDir(p).exists())
+        p = QDir::cleanPath(QDir::homePath());
+    if (p == path_)
+        return;
+    path_ = p;
+    fill();
+    emit changed();
+}
+
+void FolderList::fill()
+{
+    clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // The way down from the root to the folder, then the folder's own subfolders.
+    QStringList chain;
+    for (QDir d(path_);; ) {
+        chain.prepend(d.absolutePath());
+        if (d.isRoot() || !d.cdUp())
+            break;
+    }
+    int depth = 0;
+    for (const QString& folder : chain) {
+        const QString label = depth == 0 ? QDir::toNativeSeparators(folder) : QDir(folder).dirName();
+        auto* item = new QListWidgetItem(open, QString(2 * depth, QLatin1Char(' ')) + label, this);
+        item->setData(Qt::UserRole, folder);
+        ++depth;
+    }
+    setCurrentRow(count() - 1);
+    const QDir here(path_);
+    const QStringList subs = here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& sub : subs) {
+        auto* item = new QListWidgetItem(closed, QString(2 * depth, QLatin1Char(' ')) + sub, this);
+        item->setData(Qt::UserRole, here.absoluteFilePath(sub));
+    }
+}
+
+FileList::FileList(QWidget* parent) : QListWidget(parent)
+{
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && !signalsBlocked())
+            emit selected();
+    });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit doubleClicked(); });
+}
+
+void FileList::setPath(const QString& path)
+{
+    path_ = path;
+    fill();
+}
+
+void FileList::setPattern(const QString& pattern)
+{
+    pattern_ = pattern;
+    fill();
+}
+
+QString FileList::fileName() const { return currentItem() ? currentItem()->text() : QString(); }
+
+QStringList FileList::files() const
+{
+    QStringList names;
+    for (int i = 0; i < count(); ++i)
+        names << item(i)->text();
+    return names;
+}
+
+void FileList::mousePressEvent(QMouseEvent* e)
+{
+    // A click on the file already selected counts as a selection too.
+    const int before = currentRow();
+    QListWidget::mousePressEvent(e);
+    if (before >= 0 && currentRow() == before && itemAt(e->position().toPoint()) == currentItem())
+        emit selected();
+}
+
+void FileList::fill()
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    // QDir matches name filters without regard to case unless told otherwise.
+    const QStringList names = QDir(path_).entryList({pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    addItems(names);
+    setCurrentRow(-1);
+}

@@ -1,0 +1,257 @@
+#include "files/formats.h"
+
+#include "model/logo.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+
+namespace files {
+
+namespace {
+// The header of a NOL file as this program writes it. 0xE6 is U+0107 in code page
+// 1250, written as that byte whatever code page the system runs under.
+constexpr char NOL_HEADER[] = "NOL \x01 \xE6 \x02 H \x0E \x01 \x01 S ";
+constexpr qsizetype NOL_HEADER_SIZE = sizeof(NOL_HEADER) - 1;  // 20
+constexpr char MCN_MAGIC[] = "TELORIKA_NET MosaiconO";
+constexpr qsizetype MCN_MAGIC_SIZE = sizeof(MCN_MAGIC) - 1;  // 22
+
+bool is_bit(char c) { return c == '0' || c == '1'; }
+
+// Files in the published layout carry binary country and network codes, which
+// may be the bytes '0' or '1' (country 560, network 48) or a line end (network 10):
+// a complete header there is taken by position rather than searched for bits.
+bool published_layout(QByteArrayView file)
+{
+    if (file.size() < NOL_HEADER_SIZE + logo::PIXELS || !file.startsWith(QByteArrayView("NOL")))
+        return false;
+    const QByteArrayView bits = file.sliced(NOL_HEADER_SIZE, logo::PIXELS);
+    return std::all_of(bits.begin(), bits.end(), is_bit);
+}
+}  // namespace
+
+bool holds(QStringView text, QStringView extension)
+{
+    return text.contains(extension, Qt::CaseSensitive) ||
+           text.contains(extension.toString().toUpper(), Qt::CaseSensitive);
+}
+
+Types types_in(QStringView text)
+{
+    return {holds(text, u".nol"), holds(text, u".mcn"), holds(text, u".bmp"), holds(text, u".gif")};
+}
+
+QByteArray read_head(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(path, file.errorString());
+    QByteArray bytes = file.read(MAX_TEXT_FILE);
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(path, file.errorString());
+    return bytes;
+}
+
+QByteArray text_items(QByteArrayView bytes)
+{
+    QByteArray text;
+    text.reserve(bytes.size());
+    for (const char c : bytes)
+        if (c != ',' && c != '\r' && c != '\n')
+            text.append(c);
+    return text;
+}
+
+std::string nol_bits(QByteArrayView file)
+{
+    if (published_layout(file))
+        return std::string(file.sliced(NOL_HEADER_SIZE, logo::PIXELS).toByteArray().toStdString());
+    const QByteArray text = text_items(file);
+    const qsizetype look = std::min<qsizetype>(text.size(), 100);
+    for (qsizetype p = 0; p < look; ++p)
+        if (is_bit(text[p]))
+            return text.sliced(p, std::min<qsizetype>(logo::PIXELS, text.size() - p)).toStdString();
+    return text.toStdString();
+}
+
+std::string mcn_bits(QByteArrayView file)
+{
+    // The magic is skipped by position, not compared.
+    const QByteArray text = text_items(file);
+    return logo::from_hex_to_bin(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))
+                                     .substr(std::min<std::size_t>(static_cast<std::size_t>(text.size()),
+                                                                   MCN_MAGIC_SIZE)));
+}
+
+QByteArray nol_bytes(std::string_view bits)
+{
+    QByteArray out(NOL_HEADER, NOL_HEADER_SIZE);
+    out.reserve(NOL_HEADER_SIZE + logo::PIXELS + 2);
+    for (int k = 0; k < logo::PIXELS; ++k)
+        out.append(static_cast<std::size_t>(k) < bits.size() && bits[static_cast<std::size_t>(k)] == '1' ? '1' : '0');
+    out.append("\r\n");
+    return out;
+}
+
+QByteArray mcn_bytes(std::string_view bits)
+{
+    QByteArray out(MCN_MAGIC, MCN_MAGIC_SIZE);
+    out.append(QByteArray::fromStdString(logo::from_bin_to_hex(bits)));
+    out.append("\r\n");
+    return out;
+}
+
+QImage read_picture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(path, file.errorString());
+    // The type comes from the content, whatever the name says. The reader's allocation
+    // limit stays as it is: a header that claims a huge picture is refused, not allocated.
+    QImageReader reader(&file);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        throw FileError(path, reader.errorString());
+    return image;
+}
+
+QImage blank_surface()
+{
+    QImage surface(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    return surface;
+}
+
+void place_picture(QImage& surface, const QImage& picture)
+{
+    // Transparent parts of a picture show the surface, as a picture box shows its background.
+    const int w = std::min(surface.width(), picture.width());
+    const int h = std::min(surface.height(), picture.height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const int a = qAlpha(p);
+            if (a == 255) {
+                surface.setPixel(x, y, p | 0xFF000000u);
+                continue;
+            }
+            const QRgb under = surface.pixel(x, y);
+            auto mix = [a](int top, int bottom) { return (top * a + bottom * (255 - a) + 127) / 255; };
+            surface.setPixel(x, y, qRgb(mix(qRed(p), qRed(under)), mix(qGreen(p), qGreen(under)),
+                                        mix(qBlue(p), qBlue(under))));
+        }
+}
+
+std::string bits_of_picture(const QImage& surface)
+{
+    std::string bits(logo::PIXELS, '0');
+    const int w = std::min(surface.width(), logo::WIDTH);
+    const int h = std::min(surface.height(), logo::HEIGHT);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = surface.pixel(x, y);
+            if (logo::is_dark(logo::rgb(qRed(p), qGreen(p), qBlue(p))))
+                bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
+        }
+    return bits;
+}
+
+QImage picture_of(std::string_view bits)
+{
+    QImage picture = blank_surface();
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            if (logo::bit_is_set(bits, x, y))
+                picture.setPixel(x, y, qRgb(0, 0, 0));
+    return picture;
+}
+
+QByteArray bmp_bytes(const QImage& picture)
+{
+    // One bit per pixel, uncompressed, bottom row first, rows padded to four bytes:
+    // the form every tool of the field reads. Palette entry 0 is black, 1 white.
+    constexpr int ROW = (logo::WIDTH + 31) / 32 * 4;  // 12
+    constexpr int PIXEL_DATA = 14 + 40 + 8;
+    constexpr int SIZE = PIXEL_DATA + ROW * logo::HEIGHT;  // 230
+    QByteArray out(SIZE, '\0');
+    auto put16 = [&out](int at, quint16 v) { qToLittleEndian(v, out.data() + at); };
+    auto put32 = [&out](int at, quint32 v) { qToLittleEndian(v, out.data() + at); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, SIZE);
+    put32(10, PIXEL_DATA);
+    put32(14, 40);
+    put32(18, logo::WIDTH);
+    put32(22, logo::HEIGHT);
+    put16(26, 1);
+    put16(28, 1);
+    put32(34, ROW * logo::HEIGHT);
+    put32(38, 3780);  // 96 dpi
+    put32(42, 3780);
+    put32(46, 2);
+    put32(50, 2);
+    put32(58, 0x00FFFFFF);  // entry 0 stays black
+    const std::string bits = bits_of_picture(picture);
+    for (int y = 0; y < logo::HEIGHT; ++y) {
+        char* row = out.data() + PIXEL_DATA + (logo::HEIGHT - 1 - y) * ROW;
+        for (int x = 0; x < logo::WIDTH; ++x)
+            if (bits[static_cast<std::size_t>(y * logo::WIDTH + x)] != '1')
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+    }
+    return out;
+}
+
+void write_file(const QString& path, QByteArrayView bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(path, file.errorString());
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
+        throw FileError(path, file.errorString());
+}
+
+std::optional<std::string> read_picture_logo(const QString& path)
+{
+    if (!types_in(path).picture())
+        return std::nullopt;
+    QImage surface = blank_surface();
+    place_picture(surface, read_picture(path));
+    return bits_of_picture(surface);
+}
+
+std::optional<std::string> read_text_logo(const QString& path, const QString& name)
+{
+    const Types t = types_in(name);
+    if (!t.nol && !t.mcn)
+        return std::nullopt;
+    const QByteArray file = read_head(path);
+    std::string bits;
+    if (t.mcn)
+        bits = mcn_bits(file);
+    if (t.nol)
+        bits = nol_bits(file);
+    return bits;
+}
+
+int write_logo(const QString& path, std::string_view bits, const QImage& picture)
+{
+    const Types t = types_in(path);
+    int written = 0;
+    if (t.nol) {
+        write_file(path, nol_bytes(bits));
+        ++written;
+    }
+    if (t.bmp) {
+        write_file(path, bmp_bytes(picture));
+        ++written;
+    }
+    if (t.mcn) {
+        write_file(path, mcn_bytes(bits));
+        ++written;
+    }
+    return written;
+}
+
+}  // namespace files
