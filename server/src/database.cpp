@@ -1,0 +1,332 @@
+#include "database.h"
+
+#include "protocol.h"
+
+#include <sqlite3.h>
+
+namespace server {
+
+namespace {
+
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS logos (
+    id       INTEGER PRIMARY KEY,
+    category TEXT    NOT NULL CHECK (category IN ('Party', 'Love', 'Mobile', 'Nature', 'Erotica', 'Sport', 'Other')),
+    uploader TEXT    NOT NULL DEFAULT '',
+    name     TEXT    NOT NULL UNIQUE,
+    keywords TEXT    NOT NULL DEFAULT '',
+    hex      TEXT    NOT NULL CHECK (length(hex) = 252),
+    count    INTEGER NOT NULL DEFAULT 0,
+    created  INTEGER NOT NULL
+) STRICT;
+-- Serves a category's pages in their order: most used, newest, then name.
+CREATE INDEX IF NOT EXISTS logos_page ON logos (category, count DESC, created DESC, name);
+CREATE VIRTUAL TABLE IF NOT EXISTS logo_words USING fts5 (
+    name, keywords, content = 'logos', content_rowid = 'id', prefix = '1 2 3');
+CREATE TRIGGER IF NOT EXISTS logos_words_insert AFTER INSERT ON logos BEGIN
+    INSERT INTO logo_words (rowid, name, keywords) VALUES (new.id, new.name, new.keywords);
+END;
+CREATE TRIGGER IF NOT EXISTS logos_words_delete AFTER DELETE ON logos BEGIN
+    INSERT INTO logo_words (logo_words, rowid, name, keywords) VALUES ('delete', old.id, old.name, old.keywords);
+END;
+CREATE TRIGGER IF NOT EXISTS logos_words_update AFTER UPDATE OF name, keywords ON logos BEGIN
+    INSERT INTO logo_words (logo_words, rowid, name, keywords) VALUES ('delete', old.id, old.name, old.keywords);
+    INSERT INTO logo_words (rowid, name, keywords) VALUES (new.id, new.name, new.keywords);
+END;
+)sql";
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+            throw DatabaseError(std::string("cannot prepare statement: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One use of a prepared statement; leaves it reset for the next.
+class Query {
+public:
+    explicit Query(const Statement& s) : stmt_(s.get()) {}
+    ~Query()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // The bound text must outlive the query, so SQLite need not copy it.
+    Query& bind(int i, std::string_view text)
+    {
+        check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), nullptr));
+        return *this;
+    }
+    Query& bind(int i, std::int64_t value)
+    {
+        check(sqlite3_bind_int64(stmt_, i, value));
+        return *this;
+    }
+    // True while there is a row; the result code of the last step stays in rc().
+    bool step()
+    {
+        rc_ = sqlite3_step(stmt_);
+        if (rc_ == SQLITE_ROW)
+            return true;
+        if (rc_ == SQLITE_DONE)
+            return false;
+        if ((rc_ & 0xFF) == SQLITE_CONSTRAINT)
+            return false;
+        check(rc_);
+        return false;
+    }
+    int rc() const { return rc_; }
+    std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+    std::string text(int col) const
+    {
+        const auto* p = sqlite3_column_text(stmt_, col);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+                 : std::string();
+    }
+
+private:
+    void check(int rc) const
+    {
+        if (rc != SQLITE_OK)
+            throw DatabaseError(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    }
+    sqlite3_stmt* stmt_;
+    int rc_ = SQLITE_OK;
+};
+
+}  // namespace
+
+class Connection {
+public:
+    Connection(const std::string& path, bool writer)
+    {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close_v2(db_);
+            throw DatabaseError("cannot open " + path + ": " + why);
+        }
+        try {
+            sqlite3_busy_timeout(db_, 5000);
+            if (writer) {
+                use_wal();
+                exec("BEGIN IMMEDIATE");
+                exec(SCHEMA);
+                exec("PRAGMA user_version = 1");
+                exec("COMMIT");
+            }
+            // WAL with NORMAL survives a crash of the process; only a power loss
+            // can take back the last commits.
+            exec("PRAGMA synchronous = NORMAL");
+            prepare();
+        } catch (...) {
+            statements_.reset();
+            sqlite3_close_v2(db_);
+            throw;
+        }
+    }
+    ~Connection()
+    {
+        statements_.reset();
+        sqlite3_close_v2(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void exec(const char* sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string why = error ? error : sqlite3_errmsg(db_);
+            sqlite3_free(error);
+            throw DatabaseError(why);
+        }
+    }
+
+    sqlite3* handle() const { return db_; }
+
+    struct Statements {
+        explicit Statements(sqlite3* db)
+            : insert(db,
+                     "INSERT INTO logos (category, uploader, name, keywords, hex, count, created) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+              bump(db, "UPDATE logos SET count = count + 1 WHERE name = ?1"),
+              match(db, "SELECT rowid FROM logo_words WHERE logo_words MATCH ?1"),
+              all(db, "SELECT id, category, uploader, name, keywords, hex, count, created FROM logos"),
+              any(db, "SELECT EXISTS (SELECT 1 FROM logos)")
+        {
+        }
+        Statement insert, bump, match, all, any;
+    };
+    const Statements& statements() const { return *statements_; }
+
+private:
+    void prepare() { statements_ = std::make_unique<Statements>(db_); }
+
+    // Readers beside the writer need WAL; some file systems refuse it.
+    void use_wal()
+    {
+        const Statement s(db_, "PRAGMA journal_mode = WAL");
+        Query q(s);
+        if (!q.step() || q.text(0) != "wal")
+            throw DatabaseError("cannot switch the database to WAL mode");
+    }
+
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
+};
+
+class Database::Lease {
+public:
+    Lease(Database& owner, std::unique_ptr<Connection> c) : owner_(owner), connection_(std::move(c)) {}
+    ~Lease()
+    {
+        std::lock_guard lock(owner_.pool_mutex_);
+        owner_.idle_.push_back(std::move(connection_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Connection* operator->() const { return connection_.get(); }
+
+private:
+    Database& owner_;
+    std::unique_ptr<Connection> connection_;
+};
+
+Database::Database(const std::string& path) : path_(path), writer_(std::make_unique<Connection>(path, true)) {}
+
+Database::~Database()
+{
+    idle_.clear();
+    try {
+        // Fold the log back into the file, so what is left behind is one
+        // complete database.
+        writer_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const DatabaseError&) {
+        // Closing the last connection checkpoints as well.
+    }
+    writer_.reset();
+}
+
+Database::Lease Database::lease()
+{
+    {
+        std::lock_guard lock(pool_mutex_);
+        if (!idle_.empty()) {
+            auto c = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(c));
+        }
+    }
+    return Lease(*this, std::make_unique<Connection>(path_, false));
+}
+
+namespace {
+
+std::string_view category_word(int category)
+{
+    return CATEGORIES.at(static_cast<std::size_t>(category));
+}
+
+// True when stored, false when the name is taken.
+bool insert_row(const Connection& c, LogoRow& row)
+{
+    Query q(c.statements().insert);
+    q.bind(1, category_word(row.category))
+        .bind(2, row.uploader)
+        .bind(3, row.name)
+        .bind(4, row.keywords)
+        .bind(5, row.hex)
+        .bind(6, row.count)
+        .bind(7, row.created);
+    q.step();
+    if (q.rc() == SQLITE_CONSTRAINT_UNIQUE)
+        return false;
+    if (q.rc() != SQLITE_DONE)
+        throw DatabaseError(sqlite3_errmsg(c.handle()));
+    row.id = sqlite3_last_insert_rowid(c.handle());
+    return true;
+}
+
+}  // namespace
+
+bool Database::empty()
+{
+    std::lock_guard lock(write_mutex_);
+    Query q(writer_->statements().any);
+    return !q.step() || q.integer(0) == 0;
+}
+
+void Database::insert_all(std::vector<LogoRow>& rows)
+{
+    std::lock_guard lock(write_mutex_);
+    writer_->exec("BEGIN IMMEDIATE");
+    try {
+        for (auto& row : rows)
+            if (!insert_row(*writer_, row))
+                throw DatabaseError("duplicate logo name " + row.name);
+        writer_->exec("COMMIT");
+    } catch (...) {
+        writer_->exec("ROLLBACK");
+        throw;
+    }
+}
+
+bool Database::insert(LogoRow& row)
+{
+    std::lock_guard lock(write_mutex_);
+    return insert_row(*writer_, row);
+}
+
+bool Database::bump(std::string_view name)
+{
+    std::lock_guard lock(write_mutex_);
+    Query q(writer_->statements().bump);
+    q.bind(1, name).step();
+    if (q.rc() != SQLITE_DONE)
+        throw DatabaseError(sqlite3_errmsg(writer_->handle()));
+    return sqlite3_changes(writer_->handle()) > 0;
+}
+
+void Database::for_each(const std::function<void(LogoRow&&)>& visit)
+{
+    auto c = lease();
+    Query q(c->statements().all);
+    while (q.step()) {
+        LogoRow row;
+        row.id = q.integer(0);
+        row.category = category_index(q.text(1)).value_or(static_cast<int>(CATEGORIES.size()) - 1);
+        row.uploader = q.text(2);
+        row.name = q.text(3);
+        row.keywords = q.text(4);
+        row.hex = q.text(5);
+        row.count = q.integer(6);
+        row.created = q.integer(7);
+        visit(std::move(row));
+    }
+}
+
+std::vector<std::int64_t> Database::match(const std::string& fts_query)
+{
+    auto c = lease();
+    Query q(c->statements().match);
+    q.bind(1, fts_query);
+    std::vector<std::int64_t> ids;
+    while (q.step())
+        ids.push_back(q.integer(0));
+    return ids;
+}
+
+}  // namespace server

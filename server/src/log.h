@@ -1,0 +1,22 @@
+// Lines for standard error: the access log and the server's own notes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// One access-log line: time, client, request line, status, body size and
+// time taken. Bytes outside printable ASCII are written as \xHH, so a request
+// cannot forge log lines or send terminal controls.
+std::string access_line(std::string_view client, std::string_view method, std::string_view target,
+                        int status, std::size_t bytes, double milliseconds);
+
+// "<time> mosaicon-server: <text>".
+std::string note_line(std::string_view text);
+
+// Writes a whole line with one system call, so lines from several threads do not interleave.
+void write_stderr(std::string_view line);
+
+}  // namespace server

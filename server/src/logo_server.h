@@ -1,0 +1,74 @@
+// The HTTP side of the logo database: the three requests of the editor,
+// served from the catalog and stored through the database.
+#pragma once
+
+#include "catalog.h"
+#include "database.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+struct ServerSettings {
+    std::string db_path = "logos.db";
+    bool seed = true;
+    int threads = 16;
+    // Unix time in milliseconds; tests pass their own to order uploads.
+    std::function<std::int64_t()> clock;
+    // Receives every log line; standard error when empty.
+    std::function<void(std::string_view)> log;
+};
+
+class LogoServer {
+public:
+    // Opens the database, fills a new one with the sample logos and loads the catalog.
+    explicit LogoServer(ServerSettings settings);
+    ~LogoServer();
+    LogoServer(const LogoServer&) = delete;
+    LogoServer& operator=(const LogoServer&) = delete;
+
+    // Binds the listening socket; port 0 takes any free port. The port bound, or -1.
+    int bind(const std::string& host, int port);
+
+    // Serves until stop(); false when the server could not run.
+    bool listen();
+
+    // Safe from any thread. A stop that comes before listen() has started
+    // serving is lost, so callers that race it call it again.
+    void stop();
+    bool running() const;
+
+    std::size_t logo_count() const { return catalog_.size(); }
+
+private:
+    struct Reply {
+        int status;
+        std::string body;
+    };
+    struct Query;
+    Reply search(const Query& q);
+    Reply notice_use(const Query& q);
+    Reply upload(const Query& q);
+    void route();
+    void log(std::string_view line) const;
+
+    ServerSettings settings_;
+    Database db_;
+    Catalog catalog_;
+    // Keeps the database and the catalog in step: each write lands in both
+    // before the next one starts.
+    std::mutex write_mutex_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace server

@@ -1,0 +1,185 @@
+#include "protocol.h"
+
+#include "model/logo.h"
+
+#include <algorithm>
+
+namespace server {
+
+namespace {
+
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_word(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is malformed
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t utf8_length(std::string_view s, std::size_t i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0Fu;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0u) != 0x80u)
+            return 0;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    if (overlong || surrogate || cp > 0x10FFFF)
+        return 0;
+    return len;
+}
+
+}  // namespace
+
+std::optional<int> category_index(std::string_view word)
+{
+    for (std::size_t i = 0; i < CATEGORIES.size(); ++i)
+        if (same_word(word, CATEGORIES[i]))
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> parse_offset(std::string_view text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit))
+        return std::nullopt;
+    // Past this no page number fits in 16 bits, so the exact value never matters.
+    constexpr std::int64_t limit = MAX_SHORT * PAGE_SIZE;
+    std::int64_t value = 0;
+    for (char c : text) {
+        value = value * 10 + (c - '0');
+        if (value >= limit)
+            return OFFSET_BEYOND;
+    }
+    return value;
+}
+
+bool is_logo_code(std::string_view text)
+{
+    return text.size() == 7 && text[0] == 'L' && std::all_of(text.begin() + 1, text.end(), is_digit);
+}
+
+bool is_logo_hex(std::string_view text)
+{
+    // The model skips anything that is no upper-case digit, so only a clean
+    // form of the right length decodes to every pixel.
+    return text.size() == static_cast<std::size_t>(logo::HEX_DIGITS)
+           && logo::from_hex_to_bin(text).size() == static_cast<std::size_t>(logo::PIXELS);
+}
+
+std::string text_problem(std::string_view text, std::size_t max_chars)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = utf8_length(text, i);
+        if (len == 0)
+            return "is not valid UTF-8";
+        if (len == 1) {
+            const char c = text[i];
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return "holds a control character";
+            if (c == '*' || c == ';')
+                return "holds \"*\" or \";\"";
+        }
+        i += len;
+        if (++chars > max_chars)
+            return "is longer than " + std::to_string(max_chars) + " characters";
+    }
+    return {};
+}
+
+std::size_t char_count(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    }));
+}
+
+std::string keyword_query(std::string_view text)
+{
+    std::string query;
+    std::size_t i = 0;
+    const auto is_word_char = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    while (i < text.size()) {
+        while (i < text.size() && !is_word_char(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && is_word_char(text[i]))
+            ++i;
+        if (i == start)
+            break;
+        if (!query.empty())
+            query += " AND ";
+        // A word holds no quote, so quoting it is enough to keep it a plain term.
+        query += '"';
+        query.append(text.substr(start, i - start));
+        query += "\"*";
+    }
+    return query;
+}
+
+std::int64_t clamped_count(std::int64_t count)
+{
+    return std::clamp<std::int64_t>(count, 0, MAX_SHORT);
+}
+
+std::string reply_record(std::string_view name, std::string_view hex, std::int64_t count)
+{
+    std::string r;
+    r.reserve(name.size() + hex.size() + 8);
+    r.append(name);
+    r += '*';
+    r.append(hex);
+    r += '*';
+    r += std::to_string(clamped_count(count));
+    r += ';';
+    return r;
+}
+
+std::string reply_head(std::int64_t page_no, std::int64_t page_count)
+{
+    return std::to_string(page_no) + '*' + std::to_string(page_count) + '*';
+}
+
+std::optional<PageSpan> page_span(std::int64_t offset, std::int64_t total)
+{
+    if (offset < 0 || offset >= total)
+        return std::nullopt;
+    const std::int64_t page_no = offset / PAGE_SIZE + 1;
+    if (page_no > MAX_SHORT)
+        return std::nullopt;
+    return PageSpan{offset, std::min(total, offset + PAGE_SIZE), page_no, (total + PAGE_SIZE - 1) / PAGE_SIZE};
+}
+
+}  // namespace server

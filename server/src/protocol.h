@@ -1,0 +1,72 @@
+// The wire rules of the logo server: categories, parameter checks and the
+// search reply, kept apart from sockets and storage so they can be tested alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+inline constexpr std::int64_t PAGE_SIZE = 25;
+// The editor reads page numbers and counts as 16-bit signed integers.
+inline constexpr std::int64_t MAX_SHORT = 32767;
+inline constexpr std::size_t MAX_UPLOADER_CHARS = 64;
+inline constexpr std::size_t MAX_KEYWORD_CHARS = 256;
+
+// The seven category words, in the order of the editor's option buttons.
+inline constexpr std::array<std::string_view, 7> CATEGORIES{
+    "Party", "Love", "Mobile", "Nature", "Erotica", "Sport", "Other"};
+inline constexpr std::string_view NO_CATEGORY = "None";
+
+// Index into CATEGORIES of a category word, ignoring case.
+std::optional<int> category_index(std::string_view word);
+
+// od_poz: decimal digits only. An offset too large for any page number the
+// editor can read comes back as OFFSET_BEYOND rather than as an error.
+inline constexpr std::int64_t OFFSET_BEYOND = INT64_MAX;
+std::optional<std::int64_t> parse_offset(std::string_view text);
+
+// "L" and six digits.
+bool is_logo_code(std::string_view text);
+
+// Exactly 252 upper-case hexadecimal digits.
+bool is_logo_hex(std::string_view text);
+
+// Why free text cannot be stored (empty when it can): valid UTF-8, at most
+// max_chars characters, no control characters, and none of the reply's
+// separators "*" and ";".
+std::string text_problem(std::string_view text, std::size_t max_chars);
+
+// Characters of UTF-8 text, counting every lead byte; malformed text counts roughly.
+std::size_t char_count(std::string_view text);
+
+// An FTS5 query that asks for every word of the user's text as a prefix.
+// Words are cut at anything but letters and digits and each one is quoted,
+// so no part of the text can act as query syntax. Empty when there is no word.
+std::string keyword_query(std::string_view text);
+
+std::int64_t clamped_count(std::int64_t count);
+
+// One record of a search reply: name, "*", hex form, "*", count, ";".
+std::string reply_record(std::string_view name, std::string_view hex, std::int64_t count);
+
+// The head of a reply: page number, "*", page count, "*".
+std::string reply_head(std::int64_t page_no, std::int64_t page_count);
+
+// The reply that carries no logo.
+inline constexpr std::string_view EMPTY_REPLY = "0*0*";
+
+// Where a page starts among `total` results; nullopt when the page would be
+// empty or its number would not fit the editor's integers.
+struct PageSpan {
+    std::int64_t first;
+    std::int64_t end;
+    std::int64_t page_no;
+    std::int64_t page_count;
+};
+std::optional<PageSpan> page_span(std::int64_t offset, std::int64_t total);
+
+}  // namespace server
