@@ -5,11 +5,13 @@
 #include "platform/font_warmup.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,15 +61,18 @@ private:
     bool done_ = false;
 };
 
-int first_frame(int argc, char** argv, bool editor)
+enum class Window { bare, text, editor };
+
+int first_frame(int argc, char** argv, Window kind)
 {
+    const bool editor = kind == Window::editor;
     // Started exactly as the editor's main() starts.
-    std::thread fonts;
+    std::optional<FontWarmup> fonts;
     if (editor)
-        fonts = start_font_warmup();
+        fonts.emplace();
     QApplication app(argc, argv);
     if (editor)
-        fonts.join();
+        fonts->application_ready();
     FirstFrame watcher;
     if (editor) {
         static Module1 module1;
@@ -75,7 +80,8 @@ int first_frame(int argc, char** argv, bool editor)
         form->installEventFilter(&watcher);
         form->show();
     } else {
-        auto* w = new QWidget;
+        // The text window shows what any window pays for its first line of text.
+        auto* w = kind == Window::text ? new QLabel(QStringLiteral("Mosaicon")) : new QWidget;
         w->resize(493, 410);
         w->installEventFilter(&watcher);
         w->show();
@@ -118,19 +124,25 @@ void move_to(GridControl* grid, int row, int col, Qt::MouseButtons held)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--first-frame") == 0)
-        return first_frame(argc, argv, std::strcmp(argv[2], "editor") == 0);
+        return first_frame(argc, argv,
+                           std::strcmp(argv[2], "editor") == 0 ? Window::editor
+                           : std::strcmp(argv[2], "text") == 0 ? Window::text
+                                                                : Window::bare);
 
     const int runs = 15;
-    std::vector<double> editor, bare;
+    std::vector<double> editor, bare, text;
     for (int i = 0; i < runs; ++i) {
         bare.push_back(startup_ms(argv[0], "bare"));
+        text.push_back(startup_ms(argv[0], "text"));
         editor.push_back(startup_ms(argv[0], "editor"));
     }
-    const Stats e = stats(editor), b = stats(bare);
+    const Stats e = stats(editor), b = stats(bare), t = stats(text);
     std::printf("start-up to first frame, %d runs each (ms, min/median/max)\n", runs);
-    std::printf("  bare Qt window  %7.2f %7.2f %7.2f\n", b.min, b.median, b.max);
-    std::printf("  editor          %7.2f %7.2f %7.2f\n", e.min, e.median, e.max);
-    std::printf("  ratio of medians: %.3f (target <= 1.3)\n", e.median / b.median);
+    std::printf("  bare Qt window                 %7.2f %7.2f %7.2f\n", b.min, b.median, b.max);
+    std::printf("  bare Qt window with one label  %7.2f %7.2f %7.2f\n", t.min, t.median, t.max);
+    std::printf("  editor                         %7.2f %7.2f %7.2f\n", e.min, e.median, e.max);
+    std::printf("  ratio of medians, editor to bare window: %.3f (target <= 1.3); to labelled window: %.3f\n",
+                e.median / b.median, e.median / t.median);
 
     QApplication app(argc, argv);
     Module1 module1;

@@ -5,9 +5,9 @@
 
 int main(int argc, char** argv)
 {
-    std::thread fonts = start_font_warmup();
+    FontWarmup fonts;
     QApplication app(argc, argv);
-    fonts.join();
+    fonts.application_ready();
     QApplication::setApplicationName(QStringLiteral("Mosaicon"));
     Module1 module1;
     Form1 form(module1);

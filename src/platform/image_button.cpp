@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,36 +125,51 @@ ImageButton::ImageButton(Icon icon, const QString& word, const QString& tooltip,
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void ImageButton::paint_face(QPainter& p, const QRectF& area) const
+namespace {
+// Every button of one size shares its oval: drawn once, then copied.
+const QPixmap& oval_pixmap(QSize size, qreal dpr, const QColor& fill)
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF oval = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1x%2@%3:%4").arg(size.width()).arg(size.height()).arg(dpr).arg(fill.rgb());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QPixmap pixmap(size * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1.0));
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5));
+        it = cache.insert(key, pixmap);
+    }
+    return *it;
+}
+}  // namespace
+
+void ImageButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
     QColor fill = AMBER;
     if (isDown())
         fill = fill.darker(125);
     else if (!isEnabled())
         fill = QColor(150, 130, 90);
-    p.setPen(QPen(Qt::black, 1.0));
-    p.setBrush(fill);
-    p.drawEllipse(oval);
+    p.drawPixmap(0, 0, oval_pixmap(size(), devicePixelRatioF(), fill));
 
     // The icon sits where the oval is still tall enough for it; the word takes the
     // rest of the width, which "INVERT" and "CANCEL" need nearly all of.
-    const qreal h = oval.height();
+    const qreal h = height() - 1.0;
     const qreal side = h * 0.56;
-    const QRectF icon_box(oval.left() + h * 0.28, oval.center().y() - side / 2, side, side);
+    const QRectF icon_box(0.5 + h * 0.28, height() / 2.0 - side / 2, side, side);
+    p.setRenderHint(QPainter::Antialiasing);
     draw_icon(p, icon_, icon_box);
 
+    p.setRenderHint(QPainter::Antialiasing, false);  // the word's blocks lie on whole pixels
     const qreal text_left = icon_box.right() + h * 0.08;
-    const QRectF text_box(text_left, oval.top(), oval.right() - h * 0.2 - text_left, h);
+    const QRectF text_box(text_left, 0, width() - 0.5 - h * 0.2 - text_left, height());
     const qreal pixel = std::max<qreal>(1.0, std::floor(h / 24.0));
     pixel_font::draw(p, text_box, text().toUpper(), pixel, Qt::black);
-}
-
-void ImageButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    paint_face(p, rect());
 }
 
 void ImageButton::mouseMoveEvent(QMouseEvent* e)

@@ -13,8 +13,6 @@ public:
     ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent = nullptr);
 
     Icon icon_kind() const { return icon_; }
-    // Draws the button's face into a painter; used by paintEvent and by the icon renderer.
-    void paint_face(QPainter& p, const QRectF& area) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
