@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 
 namespace files {
 
@@ -206,9 +207,15 @@ QByteArray bmp_bytes(const QImage& picture)
 void write_file(const QString& path, QByteArrayView bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write shows here: a buffered one that fails while
+    // committing can still be reported as a success and replace the target.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FileError(path, file.errorString());
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
+    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno);
+        throw FileError(path, reason);  // the temporary file is dropped with `file`
+    }
+    if (!file.commit())
         throw FileError(path, file.errorString());
 }
 

@@ -1,0 +1,6 @@
+#include <QTest>
+class TestCli : public QObject {
+    Q_OBJECT
+};
+QTEST_MAIN(TestCli)
+#include "test_cli.moc"
