@@ -5,6 +5,7 @@
 #include "samples.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 
@@ -147,6 +148,15 @@ void LogoServer::route()
     // Replies go out as head and body in two writes; without this the body can
     // wait for a delayed acknowledgement.
     http.set_tcp_nodelay(true);
+    // httplib would set SO_REUSEPORT, which lets a second server share the
+    // port and take half of the requests; a restart only needs SO_REUSEADDR.
+    http.set_socket_options([](int sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // Each open connection holds a worker thread, and a stop waits for idle
+    // ones to time out: keep both short.
+    http.set_keep_alive_timeout(2);
     http.set_keep_alive_max_count(100);
     http.set_payload_max_length(64 * 1024);
 

@@ -1,0 +1,496 @@
+// The server as the editor meets it: real HTTP over loopback to a server
+// running in this process on a database of its own.
+#include "database.h"
+#include "logo_server.h"
+#include "protocol.h"
+#include "samples.h"
+#include "support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+using namespace support;
+
+namespace {
+
+class ServerTest : public ::testing::Test {
+protected:
+    ~ServerTest() override { stop(); }
+
+    void start(bool seed)
+    {
+        server::ServerSettings settings;
+        settings.db_path = db_path();
+        settings.seed = seed;
+        settings.threads = 8;
+        settings.clock = [this] { return now_.fetch_add(step_); };
+        settings.log = [](std::string_view) {};
+        server_ = std::make_unique<server::LogoServer>(settings);
+        port_ = server_->bind("127.0.0.1", 0);
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_->listen(); });
+        while (!server_->running())
+            std::this_thread::yield();
+        client_ = client();
+    }
+
+    void stop()
+    {
+        if (!server_)
+            return;
+        client_.reset();
+        server_->stop();
+        thread_.join();
+        server_.reset();
+    }
+
+    std::unique_ptr<httplib::Client> client() const
+    {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        c->set_keep_alive(true);
+        c->set_connection_timeout(5);
+        c->set_read_timeout(10);
+        return c;
+    }
+
+    std::string db_path() const { return (dir_ / "logos.db").string(); }
+
+    Reply get(const std::string& target) { return support::get(*client_, target); }
+
+    std::string ok_body(const std::string& target)
+    {
+        const auto r = get(target);
+        EXPECT_EQ(r.status, 200) << target << ": " << r.body;
+        return r.body;
+    }
+
+    Page page(const std::string& category, std::int64_t offset)
+    {
+        return parse_reply(ok_body("/down.php?od_poz=" + std::to_string(offset) + "&cat=" + category));
+    }
+
+    Page search(const std::string& words, std::int64_t offset = 0, const std::string& category = "None")
+    {
+        return parse_reply(
+            ok_body("/down.php?od_poz=" + std::to_string(offset) + "&cat=" + category + "&str=" + encode(words)));
+    }
+
+    // Every logo of a listing, page after page.
+    std::vector<Record> all_of(const std::function<Page(std::int64_t)>& page_at)
+    {
+        std::vector<Record> all;
+        for (std::int64_t offset = 0;; offset += 25) {
+            const Page p = page_at(offset);
+            if (p.records.empty())
+                break;
+            EXPECT_EQ(p.page_no, offset / 25 + 1);
+            all.insert(all.end(), p.records.begin(), p.records.end());
+        }
+        return all;
+    }
+
+    static std::string upload_target(const std::string& code, const std::string& category = "Other",
+                                     const std::string& key = "", const std::string& hex = hex_of(1),
+                                     const std::string& from = "tester")
+    {
+        return "/add.php?cat=" + category + "&from=" + encode(from) + "&name=" + code + "&key=" + encode(key)
+               + "&data=" + hex;
+    }
+
+    void upload(const std::string& code, const std::string& category = "Other", const std::string& key = "",
+                const std::string& hex = hex_of(1))
+    {
+        const auto r = get(upload_target(code, category, key, hex));
+        EXPECT_EQ(r.status, 200) << code << ": " << r.body;
+        EXPECT_EQ(r.body, "OK");
+    }
+
+    void use(const std::string& name, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            EXPECT_EQ(ok_body("/used.php?name=" + encode(name)), "OK");
+    }
+
+    TempDir dir_;
+    std::atomic<std::int64_t> now_{1'700'000'000'000};
+    std::atomic<std::int64_t> step_{1};
+    std::unique_ptr<server::LogoServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+std::string code(int n)
+{
+    std::ostringstream s;
+    s << 'L' << std::setw(6) << std::setfill('0') << n;
+    return s.str();
+}
+
+TEST_F(ServerTest, PagesBreakAtTwentyFiveLogos)
+{
+    start(false);
+    // Uploads made one after another come newest first while nobody has used them.
+    int uploaded = 0;
+    const auto newest_first = [&](int from, int to) {
+        std::vector<std::string> out;
+        for (int i = from; i < to; ++i)
+            out.push_back(code(uploaded - i));
+        return out;
+    };
+    const struct {
+        int total;
+        std::int64_t offset;
+        int page_no, page_count, first, end;
+    } cases[] = {
+        {25, 0, 1, 1, 0, 25},
+        {25, 25, 0, 0, 0, 0},
+        {26, 0, 1, 2, 0, 25},
+        {26, 25, 2, 2, 25, 26},
+        {26, 50, 0, 0, 0, 0},
+        {50, 0, 1, 2, 0, 25},
+        {50, 25, 2, 2, 25, 50},
+        {50, 49, 2, 2, 49, 50},
+        {50, 50, 0, 0, 0, 0},
+        {50, 10, 1, 2, 10, 35},
+    };
+    for (const auto& c : cases) {
+        while (uploaded < c.total)
+            upload(code(++uploaded), "Nature");
+        SCOPED_TRACE("offset " + std::to_string(c.offset) + " of " + std::to_string(c.total));
+        const Page p = page("Nature", c.offset);
+        EXPECT_EQ(p.page_no, c.page_no);
+        EXPECT_EQ(p.page_count, c.page_count);
+        EXPECT_EQ(names(p), newest_first(c.first, c.end));
+    }
+    EXPECT_EQ(ok_body("/down.php?od_poz=0&cat=Love"), "0*0*") << "other categories stay empty";
+}
+
+TEST_F(ServerTest, OrderIsMostUsedThenNewestThenName)
+{
+    start(false);
+    step_ = 0;  // three uploads at the same moment
+    upload(code(300), "Sport", "match");
+    upload(code(100), "Sport", "match");
+    upload(code(200), "Sport", "match");
+    step_ = 1;
+    now_ += 10;
+    upload(code(400), "Sport", "match");
+    upload(code(500), "Sport", "match");
+    use(code(200), 2);
+    use(code(500));
+    use(code(100));
+
+    const std::vector<std::string> order{code(200), code(500), code(100), code(400), code(300)};
+    const Page by_category = page("Sport", 0);
+    EXPECT_EQ(names(by_category), order);
+    std::vector<int> counts;
+    for (const auto& r : by_category.records)
+        counts.push_back(r.count);
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 1, 0, 0}));
+    EXPECT_EQ(names(search("match")), order) << "keyword results in the same order";
+}
+
+TEST_F(ServerTest, UsageNoticesCountAndMoveLogosForward)
+{
+    start(true);
+    const auto before = all_of([&](std::int64_t o) { return page("Love", o); });
+    ASSERT_GT(before.size(), 25u);
+    const std::string last = before.back().name;
+    use(last, 3);
+    const Page first = page("Love", 0);
+    ASSERT_FALSE(first.records.empty());
+    EXPECT_EQ(first.records[0].name, last);
+    EXPECT_EQ(first.records[0].count, 3);
+    EXPECT_EQ(search(last).records.at(0).count, 3);
+
+    // Names nobody knows change nothing, yet are acknowledged like any notice.
+    const std::string unchanged = ok_body("/down.php?od_poz=0&cat=Love");
+    for (const char* name : {"", "NoSuchLogo", "love", "%2A%3B", "L000000"})
+        EXPECT_EQ(ok_body(std::string("/used.php?name=") + name), "OK") << name;
+    EXPECT_EQ(ok_body("/down.php?od_poz=0&cat=Love"), unchanged);
+    EXPECT_EQ(get("/used.php").status, 400);
+    EXPECT_EQ(get("/used.php?name=a&name=b").status, 400);
+}
+
+TEST(ServerCounts, StoredCountsPastSixteenBitsAreClampedButStillOrder)
+{
+    TempDir dir;
+    const auto path = (dir / "logos.db").string();
+    {
+        server::Database db(path);
+        std::vector<server::LogoRow> rows;
+        for (const auto& [name, count] : std::map<std::string, std::int64_t>{{"Huge", 40000}, {"Top", 32767}, {"Low", 5}}) {
+            server::LogoRow row;
+            row.category = 2;
+            row.name = name;
+            row.hex = hex_of(static_cast<int>(count));
+            row.count = count;
+            row.created = 1;
+            rows.push_back(row);
+        }
+        db.insert_all(rows);
+    }
+    server::ServerSettings settings;
+    settings.db_path = path;
+    settings.log = [](std::string_view) {};
+    server::LogoServer s(settings);
+    const int port = s.bind("127.0.0.1", 0);
+    std::thread serving([&] { s.listen(); });
+    httplib::Client client("127.0.0.1", port);
+    for (int i = 0; i < 2; ++i) {
+        const Page p = parse_reply(support::get(client, "/down.php?od_poz=0&cat=Mobile").body);
+        EXPECT_EQ(names(p), (std::vector<std::string>{"Huge", "Top", "Low"}));
+        ASSERT_EQ(p.records.size(), 3u);
+        EXPECT_EQ(p.records[0].count, 32767);
+        EXPECT_EQ(p.records[1].count, 32767);
+        EXPECT_EQ(support::get(client, "/used.php?name=Top").body, "OK");
+    }
+    s.stop();
+    serving.join();
+}
+
+// Which sample logos a keyword search should find: every word of the text is
+// the start of a word of the logo's name or keywords, in any case.
+std::set<std::string> expected_matches(const std::string& text, const std::optional<int>& category = {})
+{
+    const auto lower = [](std::string s) {
+        for (auto& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::vector<std::string> wanted;
+    std::istringstream in(lower(text));
+    for (std::string w; in >> w;)
+        wanted.push_back(w);
+    std::set<std::string> found;
+    for (const auto& row : server::sample_logos(0)) {
+        if (category && row.category != *category)
+            continue;
+        std::vector<std::string> words{lower(row.name)};
+        std::istringstream kw(lower(row.keywords));
+        for (std::string w; kw >> w;)
+            words.push_back(w);
+        const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+            return std::any_of(words.begin(), words.end(), [&](const std::string& k) { return k.starts_with(w); });
+        });
+        if (all)
+            found.insert(row.name);
+    }
+    return found;
+}
+
+std::set<std::string> name_set(const std::vector<Record>& records)
+{
+    std::set<std::string> s;
+    for (const auto& r : records)
+        EXPECT_TRUE(s.insert(r.name).second) << r.name << " shown twice";
+    return s;
+}
+
+TEST_F(ServerTest, KeywordSearchMatchesEveryWordAsAPrefix)
+{
+    start(true);
+    for (const std::string text : {"kiss", "KISS me", "lov", "heart", "party star", "big love", "nokia 33", "neg box",
+                                   "Sun", "mosaicon", "zzz", "love zzz"}) {
+        SCOPED_TRACE(text);
+        const auto found = all_of([&](std::int64_t o) { return search(text, o); });
+        EXPECT_EQ(name_set(found), expected_matches(text));
+    }
+    EXPECT_FALSE(expected_matches("party").empty());
+    EXPECT_GT(expected_matches("party").size(), 25u) << "paging through results is covered";
+
+    // With a category as well, only that category's logos.
+    const auto love_kisses = all_of([&](std::int64_t o) { return search("kiss", o, "Love"); });
+    EXPECT_EQ(name_set(love_kisses), expected_matches("kiss", 1));
+    EXPECT_LT(love_kisses.size(), expected_matches("kiss").size());
+
+    // Text without a word, or with query syntax, finds nothing and breaks nothing.
+    for (const std::string text : {"", "   ", "*", "\"", "\" OR \"", "NEAR(", "name:love", "-", "'; DROP TABLE logos; --"}) {
+        const auto r = get("/down.php?od_poz=0&cat=None&str=" + encode(text));
+        EXPECT_EQ(r.status, 200) << text;
+        if (text.find("love") == std::string::npos && text.find("DROP") == std::string::npos) {
+            EXPECT_EQ(r.body, "0*0*") << text;
+        }
+    }
+    EXPECT_EQ(ok_body("/down.php?od_poz=0&cat=None"), "0*0*");
+    EXPECT_FALSE(page("Party", 0).records.empty()) << "the table is still there";
+}
+
+TEST_F(ServerTest, UploadsAreCheckedAndStoredWhole)
+{
+    start(true);
+    const std::string hex = hex_of(42);
+    const std::string k256(256, 'k'), f64(64, 'f');
+    const struct {
+        const char* why;
+        std::string target;
+        int status;
+    } cases[] = {
+        {"everything given", upload_target(code(1), "Nature", "sunset beach", hex, "Quentin"), 200},
+        {"empty from and key", "/add.php?cat=Other&from=&name=L000002&key=&data=" + hex, 200},
+        {"longest from and key", upload_target(code(3), "Love", k256, hex, f64), 200},
+        {"category in any case", upload_target(code(4), "mobile", "", hex), 200},
+        {"text with UTF-8 and ampersand", upload_target(code(5), "Party", "Łódź rock&roll", hex, "Zoë"), 200},
+        {"code taken", upload_target(code(1), "Nature", "", hex), 409},
+        {"cat missing", "/add.php?from=&name=L000010&key=&data=" + hex, 400},
+        {"cat unknown", upload_target(code(11), "Fun"), 400},
+        {"cat None", upload_target(code(12), "None"), 400},
+        {"from missing", "/add.php?cat=Other&name=L000013&key=&data=" + hex, 400},
+        {"from too long", upload_target(code(14), "Other", "", hex, f64 + "f"), 400},
+        {"from with *", upload_target(code(15), "Other", "", hex, "a*b"), 400},
+        {"from with ;", upload_target(code(16), "Other", "", hex, "a;b"), 400},
+        {"from with line break", upload_target(code(17), "Other", "", hex, "a\r\nb"), 400},
+        {"key missing", "/add.php?cat=Other&from=&name=L000018&data=" + hex, 400},
+        {"key too long", upload_target(code(19), "Other", k256 + "k"), 400},
+        {"key with *", upload_target(code(20), "Other", "x*"), 400},
+        {"key with ;", upload_target(code(21), "Other", ";x"), 400},
+        {"key not UTF-8", upload_target(code(22), "Other", "\xC3("), 400},
+        {"name missing", "/add.php?cat=Other&from=&key=&data=" + hex, 400},
+        {"name short", upload_target("L12345"), 400},
+        {"name long", upload_target("L1234567"), 400},
+        {"name lower case", upload_target("l123456"), 400},
+        {"name a word", upload_target("Party"), 400},
+        {"name given twice", upload_target(code(23)) + "&name=L000024", 400},
+        {"data missing", "/add.php?cat=Other&from=&name=L000025&key=", 400},
+        {"data short", upload_target(code(26), "Other", "", hex.substr(1)), 400},
+        {"data long", upload_target(code(27), "Other", "", hex + "0"), 400},
+        {"data lower case", upload_target(code(28), "Other", "", std::string(252, 'a')), 400},
+        {"data not hex", upload_target(code(29), "Other", "", std::string(251, '0') + "G"), 400},
+        {"data with a blank", upload_target(code(30), "Other", "", std::string(251, '0') + "%20"), 400},
+    };
+    for (const auto& c : cases) {
+        const auto r = get(c.target);
+        EXPECT_EQ(r.status, c.status) << c.why << ": " << r.body;
+        if (c.status == 200) {
+            EXPECT_EQ(r.body, "OK") << c.why;
+        } else {
+            EXPECT_TRUE(!r.body.empty() && r.body.back() == '\n' && r.body.find('\n') == r.body.size() - 1)
+                << c.why << ": a one-line reason, not " << r.body;
+        }
+    }
+
+    // Exactly the accepted ones are stored, each under its code and only once.
+    const auto codes = all_of([&](std::int64_t o) { return search("L0000", o); });
+    EXPECT_EQ(name_set(codes), (std::set<std::string>{code(1), code(2), code(3), code(4), code(5)}));
+    const Page nature = page("Nature", 0);
+    ASSERT_FALSE(nature.records.empty());
+    EXPECT_EQ(nature.records[0].name, code(1)) << "the newest comes first";
+    EXPECT_EQ(nature.records[0].hex, hex) << "a refused duplicate left the first upload alone";
+    EXPECT_EQ(nature.records[0].count, 0);
+    EXPECT_EQ(page("Mobile", 0).records.at(0).name, code(4));
+
+    // An upload is found by the next search, by its keywords and its code.
+    EXPECT_EQ(names(search("sunset")), std::vector<std::string>{code(1)});
+    EXPECT_EQ(names(search("SUN bea")), std::vector<std::string>{code(1)});
+    EXPECT_EQ(names(search("łódź roll")), std::vector<std::string>{code(5)});
+    EXPECT_EQ(names(search(code(3))), std::vector<std::string>{code(3)});
+    EXPECT_TRUE(search("Quentin").records.empty()) << "the uploader's name is not searched";
+}
+
+TEST_F(ServerTest, BadSearchRequestsGetAReasonOrAnEmptyPage)
+{
+    start(true);
+    const std::string long_str(257, 'a');
+    const struct {
+        std::string target;
+        int status;
+        const char* body;  // checked when given
+    } cases[] = {
+        {"/down.php?cat=Party", 400, nullptr},
+        {"/down.php?od_poz=&cat=Party", 400, nullptr},
+        {"/down.php?od_poz=abc&cat=Party", 400, nullptr},
+        {"/down.php?od_poz=-25&cat=Party", 400, nullptr},
+        {"/down.php?od_poz=%2B25&cat=Party", 400, nullptr},
+        {"/down.php?od_poz=1e3&cat=Party", 400, nullptr},
+        {"/down.php?od_poz=25.0&cat=Party", 400, nullptr},
+        {"/down.php?od_poz=0&od_poz=25&cat=Party", 400, nullptr},
+        {"/down.php?od_poz=0", 400, nullptr},
+        {"/down.php?od_poz=0&cat=", 400, nullptr},
+        {"/down.php?od_poz=0&cat=Fun", 400, nullptr},
+        {"/down.php?od_poz=0&cat=Party%00", 400, nullptr},
+        {"/down.php?od_poz=0&cat=None&str=" + long_str, 400, nullptr},
+        {"/down.php?od_poz=0&cat=None&str=" + long_str.substr(1), 200, "0*0*"},
+        {"/down.php?od_poz=1000&cat=Party", 200, "0*0*"},
+        {"/down.php?od_poz=819150&cat=Party", 200, "0*0*"},
+        {"/down.php?od_poz=99999999999999999999999999999999&cat=Party", 200, "0*0*"},
+        {"/down.php?od_poz=1000&cat=None&str=love", 200, "0*0*"},
+        {"/down.php?od_poz=0&cat=None&str=%20", 200, "0*0*"},
+        {"/nothing.php", 404, nullptr},
+        {"/down.php/../add.php", 404, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto r = get(c.target);
+        EXPECT_EQ(r.status, c.status) << c.target << ": " << r.body;
+        if (c.body) {
+            EXPECT_EQ(r.body, c.body) << c.target;
+        }
+        if (c.status == 400) {
+            EXPECT_TRUE(r.body.size() > 1 && r.body.find('\n') == r.body.size() - 1) << c.target << ": " << r.body;
+        }
+    }
+    EXPECT_EQ(client_->Post("/down.php?od_poz=0&cat=Party", "", "text/plain")->status, 404);
+    EXPECT_EQ(page("Party", 0).records.size(), 25u) << "still serving";
+}
+
+TEST_F(ServerTest, ManyUploadsAtOnce)
+{
+    start(false);
+    constexpr int writers = 8;
+    constexpr int each = 15;
+    std::vector<std::thread> threads;
+    std::atomic<int> stored{0}, taken{0}, other{0};
+    for (int t = 0; t < writers; ++t)
+        threads.emplace_back([&, t] {
+            auto c = client();
+            const auto count = [&](int status) { (status == 200 ? stored : status == 409 ? taken : other)++; };
+            for (int i = 0; i < each; ++i) {
+                count(support::get(*c, upload_target(code(t * 1000 + i), "Party", "crowd", hex_of(t * 1000 + i))).status);
+                support::get(*c, "/used.php?name=" + code(999999));
+            }
+            // All at the same code: exactly one may have it.
+            count(support::get(*c, upload_target(code(999999), "Party", "crowd")).status);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(stored, writers * each + 1);
+    EXPECT_EQ(taken, writers - 1);
+    EXPECT_EQ(other, 0);
+    const auto listed = all_of([&](std::int64_t o) { return page("Party", o); });
+    EXPECT_EQ(name_set(listed).size(), static_cast<std::size_t>(writers * each + 1));
+    EXPECT_EQ(page("Party", 0).page_count, (writers * each + 1 + 24) / 25);
+    EXPECT_EQ(name_set(all_of([&](std::int64_t o) { return search("crowd", o); })), name_set(listed));
+}
+
+TEST_F(ServerTest, RestartKeepsEverything)
+{
+    start(true);
+    upload(code(7), "Love", "first date", hex_of(7));
+    upload(code(8), "Love", "second date", hex_of(8));
+    use(code(8), 2);
+    use("LoveHeart");
+    std::map<std::string, std::string> replies;
+    const auto snapshot = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto category : server::CATEGORIES)
+            for (int offset : {0, 25})
+                out[std::string(category) + std::to_string(offset)] =
+                    ok_body("/down.php?od_poz=" + std::to_string(offset) + "&cat=" + std::string(category));
+        out["search"] = ok_body("/down.php?od_poz=0&cat=None&str=date");
+        return out;
+    };
+    replies = snapshot();
+    stop();
+    EXPECT_FALSE(std::filesystem::exists(db_path() + "-wal")) << "the log is folded back when the server stops";
+
+    start(true);  // a database with logos is not seeded again
+    EXPECT_EQ(snapshot(), replies);
+    EXPECT_EQ(names(search("date")), (std::vector<std::string>{code(8), code(7)}));
+    EXPECT_EQ(get(upload_target(code(7), "Love")).status, 409) << "codes stay taken";
+}
+
+}  // namespace

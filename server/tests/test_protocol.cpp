@@ -1,0 +1,219 @@
+// The wire rules on their own: parameter checks, the reply's pieces, the
+// command line and the sample logos.
+#include "model/logo.h"
+#include "options.h"
+#include "protocol.h"
+#include "samples.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace server;
+
+TEST(Offset, AcceptsDigitsOnlyAndSaturatesPastTheLastPage)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"0", 0},
+        {"25", 25},
+        {"0025", 25},
+        {"819174", 819174},  // last logo of page 32767
+        {"819175", OFFSET_BEYOND},
+        {"99999999999999999999999999", OFFSET_BEYOND},
+        {"", std::nullopt},
+        {"-25", std::nullopt},
+        {"+25", std::nullopt},
+        {" 25", std::nullopt},
+        {"25 ", std::nullopt},
+        {"2.5", std::nullopt},
+        {"0x19", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_offset(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(PageSpan, PagesOf25AndNumbersTheEditorCanRead)
+{
+    const struct {
+        std::int64_t offset, total;
+        std::optional<std::int64_t> first, end, page_no, page_count;
+    } cases[] = {
+        {0, 25, 0, 25, 1, 1},
+        {25, 25, {}, {}, {}, {}},
+        {0, 26, 0, 25, 1, 2},
+        {25, 26, 25, 26, 2, 2},
+        {25, 50, 25, 50, 2, 2},
+        {50, 50, {}, {}, {}, {}},
+        {10, 50, 10, 35, 1, 2},  // offsets need not be page starts
+        {0, 0, {}, {}, {}, {}},
+        {-1, 50, {}, {}, {}, {}},
+        {819150, 900000, 819150, 819175, 32767, 36000},
+        {819175, 900000, {}, {}, {}, {}},  // page 32768 does not fit
+        {OFFSET_BEYOND, 900000, {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto span = page_span(c.offset, c.total);
+        SCOPED_TRACE(std::to_string(c.offset) + " of " + std::to_string(c.total));
+        ASSERT_EQ(span.has_value(), c.first.has_value());
+        if (span) {
+            EXPECT_EQ(span->first, *c.first);
+            EXPECT_EQ(span->end, *c.end);
+            EXPECT_EQ(span->page_no, *c.page_no);
+            EXPECT_EQ(span->page_count, *c.page_count);
+        }
+    }
+}
+
+TEST(Reply, RecordsClampCountsToSixteenBits)
+{
+    const std::string hex(252, 'F');
+    EXPECT_EQ(reply_record("L123456", hex, 7), "L123456*" + hex + "*7;");
+    EXPECT_EQ(reply_record("x", hex, 32767), "x*" + hex + "*32767;");
+    EXPECT_EQ(reply_record("x", hex, 32768), "x*" + hex + "*32767;");
+    EXPECT_EQ(reply_record("x", hex, 5'000'000'000), "x*" + hex + "*32767;");
+    EXPECT_EQ(reply_head(2, 5), "2*5*");
+}
+
+TEST(Categories, SevenWordsAnyCase)
+{
+    EXPECT_EQ(category_index("Party"), 0);
+    EXPECT_EQ(category_index("sport"), 5);
+    EXPECT_EQ(category_index("OTHER"), 6);
+    for (const char* bad : {"", "None", "Parties", "Party ", "Sport && Marks", "Fun"})
+        EXPECT_FALSE(category_index(bad)) << bad;
+}
+
+TEST(Upload, CodeAndHexChecks)
+{
+    for (const char* good : {"L000000", "L123456", "L999999"})
+        EXPECT_TRUE(is_logo_code(good)) << good;
+    for (const char* bad : {"", "L12345", "L1234567", "l123456", "X123456", "L12345a", "L 12345", "123456L"})
+        EXPECT_FALSE(is_logo_code(bad)) << bad;
+
+    const std::string good(252, 'A');
+    EXPECT_TRUE(is_logo_hex(good));
+    EXPECT_TRUE(is_logo_hex(std::string(126, '0') + std::string(126, 'F')));
+    const std::string bad[] = {
+        std::string(251, '0'),
+        std::string(253, '0'),
+        std::string(251, '0') + "a",  // lower case
+        std::string(251, '0') + "G",
+        std::string(251, '0') + " ",
+        std::string(125, '0') + '\0' + std::string(126, '0'),
+        "",
+    };
+    for (const auto& hex : bad)
+        EXPECT_FALSE(is_logo_hex(hex)) << hex.size() << " characters";
+}
+
+TEST(Upload, FreeTextKeepsTheReplyGrammarAndItsLimit)
+{
+    const struct {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"", true},
+        {"Anna & Bob, 2003!", true},
+        {"Ünïcödé ŁÓDŹ 日本", true},
+        {std::string(64, 'x'), true},
+        {std::string(65, 'x'), false},
+        {std::string(32, 'x') + std::string(16, '\xC3') , false},  // lead bytes without their tail
+        {"\xC3\xA9" + std::string(63, 'x'), true},                 // 64 characters in 65 bytes
+        {"a*b", false},
+        {"a;b", false},
+        {"tab\there", false},
+        {"line\nbreak", false},
+        {std::string("nul\0x", 5), false},
+        {"\x7F", false},
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xE2\x82", false},          // cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text_problem(c.text, 64).empty(), c.ok) << c.text;
+}
+
+TEST(Keywords, EveryWordBecomesAQuotedPrefix)
+{
+    const struct {
+        const char* text;
+        const char* query;
+    } cases[] = {
+        {"love", "\"love\"*"},
+        {"  Love  Kiss ", "\"Love\"* AND \"Kiss\"*"},
+        {"rock'n'roll", "\"rock\"* AND \"n\"* AND \"roll\"*"},
+        // Query syntax of every kind ends up as plain words or nothing.
+        {"a\" OR name:b* NEAR(c d) -e ^f", "\"a\"* AND \"OR\"* AND \"name\"* AND \"b\"* AND \"NEAR\"* AND \"c\"* AND \"d\"* AND \"e\"* AND \"f\"*"},
+        {"'); DROP TABLE logos; --", "\"DROP\"* AND \"TABLE\"* AND \"logos\"*"},
+        {"Łódź", "\"Łódź\"*"},
+        {"", ""},
+        {"   ", ""},
+        {"*;&-\"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keyword_query(c.text), c.query) << c.text;
+}
+
+TEST(Options, DefaultsAndEveryForm)
+{
+    const auto parse = [](std::vector<std::string_view> args) { return parse_options(args); };
+
+    const auto defaults = std::get<Options>(parse({}));
+    EXPECT_EQ(defaults.db, "logos.db");
+    EXPECT_EQ(defaults.listen, "127.0.0.1");
+    EXPECT_EQ(defaults.port, 8350);
+    EXPECT_TRUE(defaults.seed);
+    EXPECT_FALSE(defaults.help);
+
+    const auto given = std::get<Options>(
+        parse({"--db", "x.db", "--listen=0.0.0.0", "--port", "0", "--threads=4", "--no-seed", "--help"}));
+    EXPECT_EQ(given.db, "x.db");
+    EXPECT_EQ(given.listen, "0.0.0.0");
+    EXPECT_EQ(given.port, 0);
+    EXPECT_EQ(given.threads, 4);
+    EXPECT_FALSE(given.seed);
+    EXPECT_TRUE(given.help);
+
+    const std::vector<std::vector<std::string_view>> wrong = {
+        {"--port"},          {"--port", "65536"}, {"--port", "-1"},  {"--port", "80x"}, {"--threads", "0"},
+        {"--db="},           {"--listen", ""},    {"--verbose"},     {"logos.db"},      {"--no-seed=1"},
+    };
+    for (const auto& args : wrong)
+        EXPECT_TRUE(std::holds_alternative<std::string>(parse(args))) << args.front();
+
+    EXPECT_NE(usage().find("--db FILE"), std::string::npos);
+}
+
+TEST(Samples, AFewDozenValidDistinctLogosPerCategory)
+{
+    const auto rows = sample_logos(1234);
+    std::map<int, int> per_category;
+    std::set<std::string> names, pictures;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(is_logo_hex(row.hex));
+        EXPECT_TRUE(text_problem(row.name, 64).empty());
+        EXPECT_TRUE(text_problem(row.keywords, MAX_KEYWORD_CHARS).empty());
+        EXPECT_FALSE(is_logo_code(row.name)) << "leaves every code free for uploads";
+        // The editor takes the name as its file name and guesses a format from ".nol" and the like.
+        EXPECT_EQ(row.name.find('.'), std::string::npos);
+        EXPECT_EQ(row.created, 1234);
+        EXPECT_TRUE(names.insert(row.name).second) << "name used twice";
+        EXPECT_TRUE(pictures.insert(row.hex).second) << "picture used twice";
+        const auto bits = logo::from_hex_to_bin(row.hex);
+        EXPECT_NE(bits.find('1'), std::string::npos) << "blank picture";
+        EXPECT_NE(bits.find('0'), std::string::npos) << "solid picture";
+        ++per_category[row.category];
+    }
+    ASSERT_EQ(per_category.size(), CATEGORIES.size());
+    for (const auto& [category, n] : per_category) {
+        EXPECT_GE(n, 24) << CATEGORIES[static_cast<std::size_t>(category)];
+        EXPECT_LE(n, 60) << CATEGORIES[static_cast<std::size_t>(category)];
+    }
+}
