@@ -1,6 +1,483 @@
+// The open and save dialogs, driven with real mouse and key events through Form1.
+#include "dialogs/open_form.h"
+#include "dialogs/save_form.h"
+#include "editor.h"
+#include "files/formats.h"
+#include "fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+using fixtures::sample_bits;
+
+namespace {
+std::string blank() { return std::string(logo::PIXELS, '0'); }
+
+std::string one_pixel(int x, int y)
+{
+    std::string bits = blank();
+    bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
+    return bits;
+}
+
+QListWidgetItem* item_named(QListWidget* list, const QString& text)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().trimmed() == text)
+            return list->item(i);
+    qFatal("no item %s", qPrintable(text));
+}
+
+void click(QListWidget* list, const QString& text)
+{
+    QListWidgetItem* item = item_named(list, text);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+void double_click(QListWidget* list, const QString& text)
+{
+    QListWidgetItem* item = item_named(list, text);
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Picks an entry of a closed drop-down list with the arrow keys, as a user can.
+void choose(QComboBox* combo, int index)
+{
+    combo->setFocus();
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+void type_name(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+}
+
+std::string grid_bits(const GridControl* grid) { return logo::bits_from_cells(grid->cells()); }
+}  // namespace
+
 class TestFileDialogs : public QObject {
     Q_OBJECT
+    QTemporaryDir tmp;
+    QString folder;  // a fresh folder for each test
+    QString at(const QString& name) const { return folder + u'/' + name; }
+
+private slots:
+    void init();
+
+    void open_dialog_starts_in_last_dir_with_nol_files();
+    void selecting_previews_and_cancel_keeps_the_logo();
+    void opening_data();
+    void opening();
+    void open_with_an_empty_name_repaints_the_buffer();
+    void open_that_fails_keeps_name_and_caption();
+    void missing_last_dir_and_drive_fall_back_to_home();
+
+    void save_dialog_loading_data();
+    void save_dialog_loading();
+    void save_type_change_data();
+    void save_type_change();
+    void saving_data();
+    void saving();
+    void save_with_an_empty_name_stays_open();
+    void save_list_and_folder_events();
+    void save_that_fails_is_reported();
 };
+
+void TestFileDialogs::init()
+{
+    static int n = 0;
+    folder = tmp.filePath(QStringLiteral("t%1").arg(++n));
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    fixtures::write(at("a.nol"), files::nol_bytes(sample_bits()));
+    fixtures::write(at("LOGO.NOL"), files::nol_bytes(one_pixel(1, 1)));
+    fixtures::write(at("Mixed.Nol"), files::nol_bytes(one_pixel(2, 2)));
+    fixtures::write(at("b.bmp"), files::bmp_bytes(files::picture_of(one_pixel(3, 3))));
+    fixtures::write(at("c.gif"), fixtures::Gif(72, 14, {qRgb(255, 255, 255), 0}).frame(fixtures::indices(one_pixel(4, 4), 72, 14)).bytes());
+    fixtures::write(at("broken.gif"), "GIF89a");
+    fixtures::write(at("d.mcn"), files::mcn_bytes(one_pixel(5, 5)));
+    fixtures::write(at("sub/e.nol"), files::nol_bytes(one_pixel(6, 6)));
+}
+
+void TestFileDialogs::open_dialog_starts_in_last_dir_with_nol_files()
+{
+    Editor e;
+    e.module1.last_dir = folder;
+    bool ran = false;
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<open_form&>(d);
+        ran = true;
+        QCOMPARE(f.windowTitle(), QStringLiteral("Open from file"));
+        QCOMPARE(f.Dir1->path(), folder);
+        QCOMPARE(f.File1->path(), folder);
+        QCOMPARE(f.Combo1->currentText(), QStringLiteral("NOL files"));
+        QCOMPARE(f.File1->pattern(), QStringLiteral("*.nol"));
+        // Matched without regard to case.
+        QCOMPARE(f.File1->files(), (QStringList{"a.nol", "LOGO.NOL", "Mixed.Nol"}));
+        QVERIFY(f.Text1->text().isEmpty());
+        QCOMPARE(grid_bits(f.MSFlexGrid2), blank());
+        QCOMPARE(f.MSFlexGrid2->cell_rect(0, 0).size(), QSize(2, 2));
+        QCOMPARE(f.palette().color(QPalette::Window), QColor(247, 173, 0));
+        QCOMPARE(f.open_b->toolTip(), QStringLiteral("Open logo"));
+        QCOMPARE(f.cancel_b->toolTip(), QStringLiteral("Cancel"));
+        const QStringList types{"NOL files", "BMP files", "GIF files", "MCN files"};
+        for (int i = 0; i < types.size(); ++i)
+            QCOMPARE(f.Combo1->itemText(i), types[i]);
+    });
+    e.form.openlogo_1();
+    QVERIFY(ran);
+}
+
+void TestFileDialogs::selecting_previews_and_cancel_keeps_the_logo()
+{
+    Editor e;
+    e.module1.last_dir = folder;
+    e.module1.logo_bits = QStringLiteral("kept");
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<open_form&>(d);
+        click(f.File1, QStringLiteral("a.nol"));
+        QCOMPARE(f.Text1->text(), QStringLiteral("a.nol"));
+        QCOMPARE(e.module1.logo_path, at("a.nol"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), sample_bits());
+
+        // The keyboard moves the selection: the next file replaces the preview.
+        QTest::keyClick(f.File1, Qt::Key_Down);
+        QCOMPARE(f.Text1->text(), QStringLiteral("LOGO.NOL"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), one_pixel(1, 1));
+
+        // Another type empties the name and keeps the preview.
+        choose(f.Combo1, 3);
+        QCOMPARE(f.File1->files(), QStringList{"d.mcn"});
+        QVERIFY(f.Text1->text().isEmpty());
+        QCOMPARE(grid_bits(f.MSFlexGrid2), one_pixel(1, 1));
+        click(f.File1, QStringLiteral("d.mcn"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), one_pixel(5, 5));
+        choose(f.Combo1, 2);
+        click(f.File1, QStringLiteral("c.gif"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), one_pixel(4, 4));
+        choose(f.Combo1, 1);
+        click(f.File1, QStringLiteral("b.bmp"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), one_pixel(3, 3));
+
+        // So does another folder; the file list follows it.
+        choose(f.Combo1, 0);
+        double_click(f.Dir1, QStringLiteral("sub"));
+        QCOMPARE(f.Dir1->path(), at("sub"));
+        QCOMPARE(f.File1->files(), QStringList{"e.nol"});
+        QVERIFY(f.Text1->text().isEmpty());
+        QCOMPARE(grid_bits(f.MSFlexGrid2), one_pixel(3, 3));
+        click(f.File1, QStringLiteral("e.nol"));
+        QTest::mouseClick(f.cancel_b, Qt::LeftButton);
+        QVERIFY(!f.isVisible());
+    });
+    e.form.openlogo_1();
+    QCOMPARE(e.module1.logo_path, at("sub/e.nol"));  // a selection sets it, even when cancelled
+    QCOMPARE(e.module1.logo_name, QStringLiteral("new_logo"));
+    QCOMPARE(e.module1.logo_bits, QStringLiteral("kept"));
+    QCOMPARE(e.module1.last_dir, folder);
+    QCOMPARE(e.bits(), blank());
+    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+}
+
+void TestFileDialogs::opening_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("bits");
+    QTest::addColumn<bool>("moves_last_dir");
+    const QString s = QString::fromStdString(sample_bits());
+    const QString buffer = QStringLiteral("buffer");
+    QTest::newRow("double-click on a file") << "file" << "a.nol" << s << false;
+    QTest::newRow("double-click on the name box") << "name" << "a.nol" << s << false;
+    QTest::newRow("open button") << "button" << "a.nol" << s << true;
+    QTest::newRow("upper-case extension") << "file" << "LOGO.NOL" << QString::fromStdString(one_pixel(1, 1)) << false;
+    QTest::newRow("mixed-case extension: the buffer") << "button" << "Mixed.Nol" << buffer << true;
+    QTest::newRow("a file in another folder") << "button" << "sub/e.nol" << QString::fromStdString(one_pixel(6, 6))
+                                              << true;
+    QTest::newRow("picture") << "file" << "c.gif" << QString::fromStdString(one_pixel(4, 4)) << false;
+}
+
+void TestFileDialogs::opening()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, file);
+    QFETCH(QString, bits);
+    QFETCH(bool, moves_last_dir);
+    const QString name = file.section(u'/', -1);
+    const QString dir = file.contains(u'/') ? at(file.section(u'/', 0, 0)) : folder;
+    Editor e;
+    e.module1.last_dir = folder;
+    e.module1.logo_bits = QString::fromStdString(one_pixel(7, 7));
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<open_form&>(d);
+        if (dir != folder)
+            double_click(f.Dir1, QStringLiteral("sub"));
+        if (name.endsWith(u".gif"))
+            choose(f.Combo1, 2);
+        if (how == u"file") {
+            double_click(f.File1, name);
+        } else {
+            type_name(f.Text1, name);
+            if (how == u"name")
+                QTest::mouseDClick(f.Text1, Qt::LeftButton);
+            else
+                QTest::mouseClick(f.open_b, Qt::LeftButton);
+        }
+        QVERIFY(!f.isVisible());
+    });
+    e.form.openlogo_1();
+    QCOMPARE(e.module1.logo_path, dir + QDir::separator() + name);
+    QCOMPARE(e.module1.logo_name, name);
+    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (%1)").arg(name));
+    QCOMPARE(e.bits(), bits == u"buffer" ? one_pixel(7, 7) : bits.toStdString());
+    QCOMPARE(e.module1.last_dir, moves_last_dir ? dir : folder);
+    QVERIFY(e.messages.empty());
+
+    // The next dialog starts where last_dir says.
+    QString started;
+    e.scripts.push_back([&](QDialog& d) { started = dynamic_cast<open_form&>(d).Dir1->path(); });
+    e.form.openlogo_1();
+    QCOMPARE(started, e.module1.last_dir);
+}
+
+void TestFileDialogs::open_with_an_empty_name_repaints_the_buffer()
+{
+    Editor e;
+    e.module1.last_dir = folder;
+    e.module1.logo_bits = QString::fromStdString(one_pixel(8, 8));
+    e.scripts.push_back([&](QDialog& d) { QTest::mouseClick(dynamic_cast<open_form&>(d).open_b, Qt::LeftButton); });
+    e.form.openlogo_1();
+    QCOMPARE(e.module1.logo_path, folder + QDir::separator());
+    QCOMPARE(e.module1.logo_name, QString());
+    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 ()"));
+    QCOMPARE(e.bits(), one_pixel(8, 8));
+}
+
+void TestFileDialogs::open_that_fails_keeps_name_and_caption()
+{
+    Editor e;
+    e.module1.last_dir = folder;
+    e.draw(sample_bits());
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<open_form&>(d);
+        choose(f.Combo1, 2);
+        click(f.File1, QStringLiteral("broken.gif"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), blank());  // nothing to preview, and no message yet
+        QVERIFY(e.messages.empty());
+        double_click(f.File1, QStringLiteral("broken.gif"));
+    });
+    e.form.openlogo_1();
+    QCOMPARE(e.messages.size(), 1u);
+    QVERIFY(e.messages[0].text.contains(QStringLiteral("broken.gif")));
+    QCOMPARE(e.module1.logo_name, QStringLiteral("new_logo"));
+    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+    QCOMPARE(e.bits(), sample_bits());
+}
+
+void TestFileDialogs::missing_last_dir_and_drive_fall_back_to_home()
+{
+    Editor e;
+    e.module1.last_dir = folder + QStringLiteral("/gone");
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<open_form&>(d);
+        QCOMPARE(f.Dir1->path(), QDir::cleanPath(QDir::homePath()));
+        // A drive that has gone away since the list was made.
+        f.Drive1->addItem(QStringLiteral("/gone"), folder + QStringLiteral("/gone"));
+        f.Dir1->setPath(folder);
+        type_name(f.Text1, QStringLiteral("typed"));
+        f.Drive1->setFocus();
+        QTest::keyClick(f.Drive1, Qt::Key_End);
+        QCOMPARE(f.Dir1->path(), QDir::cleanPath(QDir::homePath()));
+        QVERIFY(f.Text1->text().isEmpty());
+    });
+    e.form.openlogo_1();
+}
+
+void TestFileDialogs::save_dialog_loading_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("type");
+    QTest::newRow("new logo") << "new_logo" << "new_logo" << 0;
+    QTest::newRow("no name") << "" << "new_logo.nol" << 0;
+    QTest::newRow("NOL") << "x.NOL" << "x.NOL" << 0;
+    QTest::newRow("BMP") << "x.bmp" << "x.bmp" << 1;
+    QTest::newRow("GIF becomes BMP") << "pic.gif" << "pic.bmp" << 1;
+    QTest::newRow("upper-case MCN") << "X.MCN" << "X.mcn" << 2;
+    QTest::newRow("web logo name") << "Smile" << "Smile" << 0;
+}
+
+void TestFileDialogs::save_dialog_loading()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(int, type);
+    Editor e;
+    e.module1.last_dir = folder;
+    e.module1.logo_name = name;
+    e.form.update_caption();
+    const QString caption = e.caption();
+    const QStringList patterns{"*.nol", "*.bmp", "*.mcn"};
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<save_form&>(d);
+        QCOMPARE(f.windowTitle(), QStringLiteral("Save to file"));
+        QCOMPARE(f.Text1->text(), shown);
+        QCOMPARE(f.Combo1->currentIndex(), type);
+        QCOMPARE(f.File1->pattern(), patterns[type]);
+        QCOMPARE(f.Dir1->path(), folder);
+        QCOMPARE(f.save_b->toolTip(), QStringLiteral("Save logo to disc"));
+        QTest::mouseClick(f.cancel_b, Qt::LeftButton);
+    });
+    e.form.savelogo_1();
+    // The renaming sticks even though the dialog was cancelled; the caption waits.
+    QCOMPARE(e.module1.logo_name, shown);
+    QCOMPARE(e.caption(), caption);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 7);  // nothing written
+}
+
+void TestFileDialogs::save_type_change_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nol to bmp") << "logo.nol" << 1 << "logo.bmp";
+    QTest::newRow("upper-case nol to bmp") << "logo.NOL" << 1 << "logo.bmp";
+    QTest::newRow("nol to mcn") << "logo.nol" << 2 << "logo.mcn";
+    QTest::newRow("no extension is left alone") << "logo" << 1 << "logo";
+    QTest::newRow("mixed case is left alone") << "logo.Nol" << 2 << "logo.Nol";
+}
+
+void TestFileDialogs::save_type_change()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(QString, shown);
+    Editor e;
+    e.module1.last_dir = folder;
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<save_form&>(d);
+        type_name(f.Text1, typed);
+        choose(f.Combo1, type);
+        QCOMPARE(f.Text1->text(), shown);
+        QCOMPARE(f.File1->pattern(), (QStringList{"*.nol", "*.bmp", "*.mcn"}[type]));
+    });
+    e.form.savelogo_1();
+}
+
+void TestFileDialogs::saving_data()
+{
+    QTest::addColumn<QString>("logo_name");
+    QTest::addColumn<QString>("typed");  // empty: keep what the dialog shows
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QByteArray>("starts");
+    QTest::newRow("new logo gets .nol") << "new_logo" << "" << 0 << "new_logo.nol" << QByteArray("NOL ");
+    QTest::newRow("BMP chosen, name without extension") << "new_logo" << "logo" << 1 << "logo.bmp" << QByteArray("BM");
+    QTest::newRow("a.bmp under NOL filetype") << "new_logo" << "a.bmp" << 0 << "a.bmp.nol" << QByteArray("BM");
+    QTest::newRow("gif saved as bmp") << "pic.gif" << "" << 1 << "pic.bmp" << QByteArray("BM");
+    QTest::newRow("upper-case extension kept") << "x" << "X.MCN" << 2 << "X.MCN" << QByteArray("TELORIKA");
+}
+
+void TestFileDialogs::saving()
+{
+    QFETCH(QString, logo_name);
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, starts);
+    Editor e;
+    e.draw(sample_bits());
+    e.module1.last_dir = tmp.path();
+    e.module1.logo_name = logo_name;
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<save_form&>(d);
+        double_click(f.Dir1, QDir(folder).dirName());
+        if (f.Combo1->currentIndex() != type)
+            choose(f.Combo1, type);
+        if (!typed.isEmpty())
+            type_name(f.Text1, typed);
+        QTest::mouseClick(f.save_b, Qt::LeftButton);
+        QVERIFY(!f.isVisible());
+    });
+    e.form.savelogo_1();
+    QCOMPARE(e.module1.logo_path, folder + QDir::separator() + saved);
+    QCOMPARE(e.module1.logo_name, saved);
+    QCOMPARE(e.module1.last_dir, folder);
+    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (%1)").arg(saved));
+    QVERIFY(fixtures::read(at(saved)).startsWith(starts));
+    QVERIFY(e.messages.empty());
+
+    // What was saved opens again as the same logo.
+    e.form.new_logo_1();
+    QVERIFY(e.open(at(saved), saved));
+    QCOMPARE(e.bits(), sample_bits());
+}
+
+void TestFileDialogs::save_with_an_empty_name_stays_open()
+{
+    Editor e;
+    e.module1.last_dir = folder;
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<save_form&>(d);
+        double_click(f.Dir1, QStringLiteral("sub"));
+        type_name(f.Text1, QString());
+        QTest::mouseClick(f.save_b, Qt::LeftButton);
+        QVERIFY(f.isVisible());
+        QTest::mouseDClick(f.Text1, Qt::LeftButton);  // does nothing
+        QVERIFY(f.isVisible());
+        QTest::mouseClick(f.cancel_b, Qt::LeftButton);
+    });
+    e.form.savelogo_1();
+    QCOMPARE(e.module1.last_dir, folder);
+    QCOMPARE(QDir(at("sub")).entryList(QDir::Files), QStringList{"e.nol"});
+}
+
+void TestFileDialogs::save_list_and_folder_events()
+{
+    Editor e;
+    e.module1.last_dir = folder;
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<save_form&>(d);
+        QCOMPARE(f.File1->files(), (QStringList{"a.nol", "LOGO.NOL", "Mixed.Nol"}));
+        click(f.File1, QStringLiteral("LOGO.NOL"));
+        QCOMPARE(f.Text1->text(), QStringLiteral("LOGO.NOL"));
+        double_click(f.File1, QStringLiteral("a.nol"));  // only names the file
+        QCOMPARE(f.Text1->text(), QStringLiteral("a.nol"));
+        QVERIFY(f.isVisible());
+        double_click(f.Dir1, QStringLiteral("sub"));  // the name box keeps its text
+        QCOMPARE(f.File1->files(), QStringList{"e.nol"});
+        QCOMPARE(f.Text1->text(), QStringLiteral("a.nol"));
+    });
+    e.form.savelogo_1();
+    QCOMPARE(e.module1.last_dir, folder);
+    QCOMPARE(fixtures::read(at("a.nol")), files::nol_bytes(sample_bits()));
+}
+
+void TestFileDialogs::save_that_fails_is_reported()
+{
+    Editor e;
+    const QString doomed = folder + QStringLiteral("/doomed");
+    QDir().mkpath(doomed);
+    e.module1.last_dir = doomed;
+    e.scripts.push_back([&](QDialog& d) {
+        auto& f = dynamic_cast<save_form&>(d);
+        QDir(doomed).removeRecursively();
+        QTest::mouseClick(f.save_b, Qt::LeftButton);
+    });
+    e.form.savelogo_1();
+    QCOMPARE(e.messages.size(), 1u);
+    QVERIFY(e.messages[0].text.contains(QStringLiteral("new_logo.nol")));
+}
+
 QTEST_MAIN(TestFileDialogs)
 #include "test_file_dialogs.moc"
