@@ -26,7 +26,7 @@ protected:
         server::ServerSettings settings;
         settings.db_path = db_path();
         settings.seed = seed;
-        settings.threads = 8;
+        settings.threads = 16;  // a worker per open connection, and the tests open up to ten
         settings.clock = [this] { return now_.fetch_add(step_); };
         settings.log = [](std::string_view) {};
         server_ = std::make_unique<server::LogoServer>(settings);
