@@ -112,6 +112,14 @@ QImage read_picture(const QString& path)
     // The type comes from the content, whatever the name says. The reader's allocation
     // limit stays as it is: a header that claims a huge picture is refused, not allocated.
     QImageReader reader(&file);
+    // Naming the two usual types from their first bytes spares loading every image
+    // plugin to ask it; anything else is left to the reader to recognise.
+    const QByteArray magic = file.peek(4);
+    const char* known = magic.startsWith("BM") ? "bmp" : magic.startsWith("GIF8") ? "gif" : nullptr;
+    if (known) {
+        reader.setFormat(known);
+        reader.setAutoDetectImageFormat(false);
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         throw FileError(path, reader.errorString());
