@@ -1,9 +1,12 @@
 // mosaicon-cli: converts and shows logo files with the editor's own format code.
 #include "files/formats.h"
+#include "files/picture_module.h"
 #include "model/logo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <cstdio>
 
 namespace {
@@ -26,12 +29,26 @@ struct Failure {
     QString text;
 };
 
+// Pictures are read by the editor's code in a module beside the tool.
+std::string read_picture(const QString& path)
+{
+    QLibrary module(QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("mosaicon-pictures.so"));
+    const auto read = reinterpret_cast<mosaicon_read_picture_fn>(module.resolve(MOSAICON_READ_PICTURE));
+    if (!read)
+        throw Failure{FILE_FAILED, QStringLiteral("cannot read pictures: ") + module.errorString()};
+    std::string bits(logo::PIXELS, '0');
+    char reason[512];
+    if (read(path.toUtf8().constData(), bits.data(), reason, sizeof reason) != 0)
+        throw files::FileError(path, QString::fromUtf8(reason));
+    return bits;
+}
+
 // The editor's open: a picture by the path, NOL or MCN by the file's name.
 std::string read_logo(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    if (auto bits = files::read_picture_logo(path))
-        return *bits;
+    if (files::types_in(path).picture())
+        return read_picture(path);
     if (name == QStringLiteral("new_logo"))
         return {};
     if (auto bits = files::read_text_logo(path, name))
@@ -43,7 +60,7 @@ void write_logo(const QString& path, const std::string& bits)
 {
     // Normalised like a grid: exactly 1008 bits, only '1' counts as set.
     const std::string clean = logo::bits_from_cells(logo::cells_from_bits(bits));
-    if (files::write_logo(path, clean, files::picture_of(clean)) == 0)
+    if (files::write_logo(path, clean) == 0)
         throw Failure{USAGE_ERROR, path + QStringLiteral(": not a logo type Mosaicon writes (.nol, .mcn, .bmp)")};
 }
 
@@ -79,7 +96,7 @@ int run(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // the GIF reader is a plugin, found through the application
+    QCoreApplication app(argc, argv);  // image plugins and the picture module are found through it
     try {
         return run(QCoreApplication::arguments());
     } catch (const Failure& f) {

@@ -1,7 +1,7 @@
 #include "dialogs/open_form.h"
 
 #include "dialogs/dialog_look.h"
-#include "files/formats.h"
+#include "files/pictures.h"
 #include "main_window/form1.h"
 #include "platform/guards.h"
 

@@ -3,7 +3,6 @@
 #include "model/logo.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
@@ -49,7 +48,7 @@ QByteArray read_head(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(path, file.errorString());
-    QByteArray bytes = file.read(MAX_TEXT_FILE);
+    QByteArray bytes = file.read(std::min(MAX_TEXT_FILE, std::max<qint64>(file.size(), 4096)));
     if (file.error() != QFileDevice::NoError)
         throw FileError(path, file.errorString());
     return bytes;
@@ -104,80 +103,7 @@ QByteArray mcn_bytes(std::string_view bits)
     return out;
 }
 
-QImage read_picture(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(path, file.errorString());
-    // The type comes from the content, whatever the name says. The reader's allocation
-    // limit stays as it is: a header that claims a huge picture is refused, not allocated.
-    QImageReader reader(&file);
-    // Naming the two usual types from their first bytes spares loading every image
-    // plugin to ask it; anything else is left to the reader to recognise.
-    const QByteArray magic = file.peek(4);
-    const char* known = magic.startsWith("BM") ? "bmp" : magic.startsWith("GIF8") ? "gif" : nullptr;
-    if (known) {
-        reader.setFormat(known);
-        reader.setAutoDetectImageFormat(false);
-    }
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        throw FileError(path, reader.errorString());
-    return image;
-}
-
-QImage blank_surface()
-{
-    QImage surface(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
-    surface.fill(Qt::white);
-    return surface;
-}
-
-void place_picture(QImage& surface, const QImage& picture)
-{
-    // Transparent parts of a picture show the surface, as a picture box shows its background.
-    const int w = std::min(surface.width(), picture.width());
-    const int h = std::min(surface.height(), picture.height());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = picture.pixel(x, y);
-            const int a = qAlpha(p);
-            if (a == 255) {
-                surface.setPixel(x, y, p | 0xFF000000u);
-                continue;
-            }
-            const QRgb under = surface.pixel(x, y);
-            auto mix = [a](int top, int bottom) { return (top * a + bottom * (255 - a) + 127) / 255; };
-            surface.setPixel(x, y, qRgb(mix(qRed(p), qRed(under)), mix(qGreen(p), qGreen(under)),
-                                        mix(qBlue(p), qBlue(under))));
-        }
-}
-
-std::string bits_of_picture(const QImage& surface)
-{
-    std::string bits(logo::PIXELS, '0');
-    const int w = std::min(surface.width(), logo::WIDTH);
-    const int h = std::min(surface.height(), logo::HEIGHT);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = surface.pixel(x, y);
-            if (logo::is_dark(logo::rgb(qRed(p), qGreen(p), qBlue(p))))
-                bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
-        }
-    return bits;
-}
-
-QImage picture_of(std::string_view bits)
-{
-    QImage picture = blank_surface();
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
-            if (logo::bit_is_set(bits, x, y))
-                picture.setPixel(x, y, qRgb(0, 0, 0));
-    return picture;
-}
-
-QByteArray bmp_bytes(const QImage& picture)
+QByteArray bmp_bytes(std::string_view bits)
 {
     // One bit per pixel, uncompressed, bottom row first, rows padded to four bytes:
     // the form every tool of the field reads. Palette entry 0 is black, 1 white.
@@ -202,11 +128,10 @@ QByteArray bmp_bytes(const QImage& picture)
     put32(46, 2);
     put32(50, 2);
     put32(58, 0x00FFFFFF);  // entry 0 stays black
-    const std::string bits = bits_of_picture(picture);
     for (int y = 0; y < logo::HEIGHT; ++y) {
         char* row = out.data() + PIXEL_DATA + (logo::HEIGHT - 1 - y) * ROW;
         for (int x = 0; x < logo::WIDTH; ++x)
-            if (bits[static_cast<std::size_t>(y * logo::WIDTH + x)] != '1')
+            if (!logo::bit_is_set(bits, x, y))
                 row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
     }
     return out;
@@ -227,15 +152,6 @@ void write_file(const QString& path, QByteArrayView bytes)
         throw FileError(path, file.errorString());
 }
 
-std::optional<std::string> read_picture_logo(const QString& path)
-{
-    if (!types_in(path).picture())
-        return std::nullopt;
-    QImage surface = blank_surface();
-    place_picture(surface, read_picture(path));
-    return bits_of_picture(surface);
-}
-
 std::optional<std::string> read_text_logo(const QString& path, const QString& name)
 {
     const Types t = types_in(name);
@@ -250,7 +166,7 @@ std::optional<std::string> read_text_logo(const QString& path, const QString& na
     return bits;
 }
 
-int write_logo(const QString& path, std::string_view bits, const QImage& picture)
+int write_logo(const QString& path, std::string_view bits)
 {
     const Types t = types_in(path);
     int written = 0;
@@ -259,7 +175,7 @@ int write_logo(const QString& path, std::string_view bits, const QImage& picture
         ++written;
     }
     if (t.bmp) {
-        write_file(path, bmp_bytes(picture));
+        write_file(path, bmp_bytes(bits));
         ++written;
     }
     if (t.mcn) {

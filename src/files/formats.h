@@ -1,10 +1,10 @@
-// The logo file formats without any window: NOL and MCN text files, BMP and GIF
-// pictures. Bytes in, bits out; failures come back as FileError for the caller to report.
+// The logo file formats without any window: NOL and MCN text files and the BMP
+// written. Bytes in, bits out; failures come back as FileError for the caller to report.
+// Only QtCore: the command-line tool starts without the GUI libraries for these.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QImage>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -53,26 +53,18 @@ std::string mcn_bits(QByteArrayView file);
 QByteArray nol_bytes(std::string_view bits);  // 1030 bytes
 QByteArray mcn_bytes(std::string_view bits);  // 276 bytes
 
-// Pictures. read_picture decodes any BMP or GIF Qt reads (first frame), within the
-// reader's allocation limit. place_picture draws it top-left and unscaled over what
-// the surface holds; bits_of_picture applies the dark-pixel rule to 72 x 14 pixels.
-QImage read_picture(const QString& path);
-void place_picture(QImage& surface, const QImage& picture);
-std::string bits_of_picture(const QImage& surface);
-QImage blank_surface();                             // 72 x 14, white
-QImage picture_of(std::string_view bits);           // white, set pixels black
-QByteArray bmp_bytes(const QImage& picture);        // 72 x 14, 1 bit per pixel, uncompressed
+// A 72 x 14 BMP, 1 bit per pixel, uncompressed, white with the set pixels black.
+QByteArray bmp_bytes(std::string_view bits);
 
 // Writes the whole file or nothing: a temporary file beside it replaces the target at the end.
 void write_file(const QString& path, QByteArrayView bytes);
 
-// The editor's reading of a logo: a picture when the path names one, otherwise NOL
-// and MCN by the name (both may run; NOL decides). No value when nothing is read.
-std::optional<std::string> read_picture_logo(const QString& path);
+// The editor's reading of a NOL or MCN logo, by the name (both may run; NOL decides).
+// No value when the name holds neither.
 std::optional<std::string> read_text_logo(const QString& path, const QString& name);
 
 // The editor's writing: every format whose extension the path holds, in the order
 // NOL, BMP, MCN. Returns how many were written.
-int write_logo(const QString& path, std::string_view bits, const QImage& picture);
+int write_logo(const QString& path, std::string_view bits);
 
 }  // namespace files

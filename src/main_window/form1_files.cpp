@@ -3,7 +3,7 @@
 
 #include "dialogs/open_form.h"
 #include "dialogs/save_form.h"
-#include "files/formats.h"
+#include "files/pictures.h"
 #include "platform/guards.h"
 
 #include <QCoreApplication>
@@ -95,7 +95,7 @@ void Form1::save_logo()
             for (int x = 0; x < logo::WIDTH; ++x)
                 if (logo::bit_is_set(bits, x, y))
                     Picture1.setPixel(x, y, qRgb(0, 0, 0));
-        files::write_logo(module1.logo_path, bits, Picture1);
+        files::write_logo(module1.logo_path, files::bits_of_picture(Picture1));
     } catch (const files::FileError& e) {
         report(*this, e, "Cannot save");
     }

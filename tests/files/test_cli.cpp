@@ -1,5 +1,5 @@
 // mosaicon-cli as a user runs it: whole processes, exit codes, output and files.
-#include "files/formats.h"
+#include "files/pictures.h"
 #include "fixtures.h"
 
 #include <QProcess>
@@ -90,10 +90,10 @@ void TestCli::convert_writes_as_the_editor_saves_data()
     const std::string s = fixtures::sample_bits();
     QTest::newRow("gif to nol") << "a.gif" << "o1.nol" << files::nol_bytes(s);
     QTest::newRow("nol to mcn") << "a.nol" << "o2.MCN" << files::mcn_bytes(s);
-    QTest::newRow("mcn to bmp") << "a.mcn" << "o3.bmp" << files::bmp_bytes(files::picture_of(s));
+    QTest::newRow("mcn to bmp") << "a.mcn" << "o3.bmp" << files::bmp_bytes(s);
     QTest::newRow("bmp to nol") << "a.bmp" << "o4.nol" << files::nol_bytes(s);
     QTest::newRow("two extensions: the last write stays") << "a.nol" << "o5.nol.bmp"
-                                                           << files::bmp_bytes(files::picture_of(s));
+                                                           << files::bmp_bytes(s);
     QTest::newRow("short input: the rest clear") << "short.mcn" << "o6.nol"
                                                  << files::nol_bytes("1111");
 }

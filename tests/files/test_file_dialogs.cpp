@@ -2,7 +2,7 @@
 #include "dialogs/open_form.h"
 #include "dialogs/save_form.h"
 #include "editor.h"
-#include "files/formats.h"
+#include "files/pictures.h"
 #include "fixtures.h"
 
 #include <QDir>
@@ -102,7 +102,7 @@ void TestFileDialogs::init()
     fixtures::write(at("a.nol"), files::nol_bytes(sample_bits()));
     fixtures::write(at("LOGO.NOL"), files::nol_bytes(one_pixel(1, 1)));
     fixtures::write(at("Mixed.Nol"), files::nol_bytes(one_pixel(2, 2)));
-    fixtures::write(at("b.bmp"), files::bmp_bytes(files::picture_of(one_pixel(3, 3))));
+    fixtures::write(at("b.bmp"), files::bmp_bytes(one_pixel(3, 3)));
     fixtures::write(at("c.gif"), fixtures::Gif(72, 14, {qRgb(255, 255, 255), 0}).frame(fixtures::indices(one_pixel(4, 4), 72, 14)).bytes());
     fixtures::write(at("broken.gif"), "GIF89a");
     fixtures::write(at("d.mcn"), files::mcn_bytes(one_pixel(5, 5)));

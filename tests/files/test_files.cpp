@@ -1,6 +1,6 @@
 // The logo file formats and Form1's open_logo, paintlogo and save_logo.
 #include "editor.h"
-#include "files/formats.h"
+#include "files/pictures.h"
 #include "fixtures.h"
 
 #include <QCoreApplication>
@@ -122,7 +122,7 @@ void TestFiles::mcn_is_written_byte_for_byte()
 
 void TestFiles::bmp_is_a_one_bit_72_by_14_picture()
 {
-    const QByteArray bmp = files::bmp_bytes(files::picture_of(sample_bits()));
+    const QByteArray bmp = files::bmp_bytes(sample_bits());
     QCOMPARE(bmp.left(2), QByteArray("BM"));
     auto u16 = [&bmp](int at) { return qFromLittleEndian<quint16>(bmp.constData() + at); };
     auto u32 = [&bmp](int at) { return qFromLittleEndian<quint32>(bmp.constData() + at); };
@@ -144,7 +144,7 @@ void TestFiles::gammu_reads_our_bmp_and_we_read_its_nol()
     const QString gammu = QStandardPaths::findExecutable(QStringLiteral("gammu"));
     if (gammu.isEmpty())
         QSKIP("gammu is not installed");
-    fixtures::write(at("ours.bmp"), files::bmp_bytes(files::picture_of(sample_bits())));
+    fixtures::write(at("ours.bmp"), files::bmp_bytes(sample_bits()));
     QProcess p;
     p.start(gammu, {QStringLiteral("copybitmap"), at("ours.bmp"), at("theirs.nol")});
     QVERIFY(p.waitForFinished());

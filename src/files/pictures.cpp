@@ -1,0 +1,83 @@
+#include "files/pictures.h"
+
+#include "model/logo.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+
+namespace files {
+
+QImage read_picture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(path, file.errorString());
+    // The type comes from the content, whatever the name says. The reader's allocation
+    // limit stays as it is: a header that claims a huge picture is refused, not allocated.
+    QImageReader reader(&file);
+    // Naming the two usual types from their first bytes spares loading every image
+    // plugin to ask it; anything else is left to the reader to recognise.
+    const QByteArray magic = file.peek(4);
+    const char* known = magic.startsWith("BM") ? "bmp" : magic.startsWith("GIF8") ? "gif" : nullptr;
+    if (known) {
+        reader.setFormat(known);
+        reader.setAutoDetectImageFormat(false);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        throw FileError(path, reader.errorString());
+    return image;
+}
+
+QImage blank_surface()
+{
+    QImage surface(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    return surface;
+}
+
+void place_picture(QImage& surface, const QImage& picture)
+{
+    // Transparent parts of a picture show the surface, as a picture box shows its background.
+    const int w = std::min(surface.width(), picture.width());
+    const int h = std::min(surface.height(), picture.height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const int a = qAlpha(p);
+            if (a == 255) {
+                surface.setPixel(x, y, p | 0xFF000000u);
+                continue;
+            }
+            const QRgb under = surface.pixel(x, y);
+            auto mix = [a](int top, int bottom) { return (top * a + bottom * (255 - a) + 127) / 255; };
+            surface.setPixel(x, y, qRgb(mix(qRed(p), qRed(under)), mix(qGreen(p), qGreen(under)),
+                                        mix(qBlue(p), qBlue(under))));
+        }
+}
+
+std::string bits_of_picture(const QImage& surface)
+{
+    std::string bits(logo::PIXELS, '0');
+    const int w = std::min(surface.width(), logo::WIDTH);
+    const int h = std::min(surface.height(), logo::HEIGHT);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = surface.pixel(x, y);
+            if (logo::is_dark(logo::rgb(qRed(p), qGreen(p), qBlue(p))))
+                bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
+        }
+    return bits;
+}
+
+std::optional<std::string> read_picture_logo(const QString& path)
+{
+    if (!types_in(path).picture())
+        return std::nullopt;
+    QImage surface = blank_surface();
+    place_picture(surface, read_picture(path));
+    return bits_of_picture(surface);
+}
+
+}  // namespace files
