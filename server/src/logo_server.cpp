@@ -84,7 +84,7 @@ LogoServer::Reply LogoServer::search(const Query& q)
         throw BadRequest{"od_poz must be a whole number from 0 up"};
     const std::string cat = q.required("cat");
     std::optional<int> category;
-    if (cat != NO_CATEGORY) {
+    if (!is_no_category(cat)) {
         category = category_index(cat);
         if (!category)
             throw BadRequest{"cat must be None or one of Party, Love, Mobile, Nature, Erotica, Sport, Other"};

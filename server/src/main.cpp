@@ -110,5 +110,8 @@ int main(int argc, char** argv)
     } catch (const server::DatabaseError& e) {
         server::write_stderr(server::note_line(std::string("database: ") + e.what()));
         return 1;
+    } catch (const std::exception& e) {
+        server::write_stderr(server::note_line(e.what()));
+        return 1;
     }
 }

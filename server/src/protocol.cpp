@@ -67,6 +67,8 @@ std::optional<int> category_index(std::string_view word)
     return std::nullopt;
 }
 
+bool is_no_category(std::string_view word) { return same_word(word, NO_CATEGORY); }
+
 std::optional<std::int64_t> parse_offset(std::string_view text)
 {
     if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit))

@@ -24,6 +24,9 @@ inline constexpr std::string_view NO_CATEGORY = "None";
 // Index into CATEGORIES of a category word, ignoring case.
 std::optional<int> category_index(std::string_view word);
 
+// "None", the word of a keyword search, in any case.
+bool is_no_category(std::string_view word);
+
 // od_poz: decimal digits only. An offset too large for any page number the
 // editor can read comes back as OFFSET_BEYOND rather than as an error.
 inline constexpr std::int64_t OFFSET_BEYOND = INT64_MAX;

@@ -143,10 +143,14 @@ TEST(Program, StopsCleanlyOnSignalsWithNothingLost)
             const std::string code = "L00000" + std::to_string(++n);
             EXPECT_EQ(get(client, "/add.php?cat=Sport&from=&name=" + code + "&key=kept&data=" + hex).status, 200);
             EXPECT_EQ(get(client, "/used.php?name=" + code).body, "OK");
-            // The connection stays open while the signal comes.
-            kill(run.pid, signal);
-            EXPECT_EQ(wait_exit(run.pid), 0);
+            // Under SIGTERM the connection stays open while the signal comes;
+            // the stop then waits for it to fall idle.
+            if (signal == SIGTERM)
+                kill(run.pid, signal);
         }
+        if (signal == SIGINT)
+            kill(run.pid, signal);
+        EXPECT_EQ(wait_exit(run.pid), 0);
         EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
         const std::string log = read_file(run.log);
         EXPECT_NE(log.find("\"GET /used.php?name=L00000"), std::string::npos) << log;

@@ -86,6 +86,10 @@ TEST(Categories, SevenWordsAnyCase)
     EXPECT_EQ(category_index("OTHER"), 6);
     for (const char* bad : {"", "None", "Parties", "Party ", "Sport && Marks", "Fun"})
         EXPECT_FALSE(category_index(bad)) << bad;
+    EXPECT_TRUE(is_no_category("None"));
+    EXPECT_TRUE(is_no_category("none"));
+    EXPECT_FALSE(is_no_category("Non"));
+    EXPECT_FALSE(is_no_category("Other"));
 }
 
 TEST(Upload, CodeAndHexChecks)
