@@ -182,10 +182,12 @@ TEST_F(ServerTest, OrderIsMostUsedThenNewestThenName)
     upload(code(400), "Sport", "match");
     upload(code(500), "Sport", "match");
     use(code(200), 2);
+    use(code(400));
     use(code(500));
-    use(code(100));
 
-    const std::vector<std::string> order{code(200), code(500), code(100), code(400), code(300)};
+    // 200 is used most; 500 and 400 tie on uses and 500 is newer; 100 and 300
+    // tie on both and go by name, whatever the order of their upload.
+    const std::vector<std::string> order{code(200), code(500), code(400), code(100), code(300)};
     const Page by_category = page("Sport", 0);
     EXPECT_EQ(names(by_category), order);
     std::vector<int> counts;
