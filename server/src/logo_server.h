@@ -5,7 +5,6 @@
 #include "catalog.h"
 #include "database.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>

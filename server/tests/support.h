@@ -122,7 +122,7 @@ inline std::string encode(const std::string& text)
     return out;
 }
 
-// A logo's hex form with one pixel row pattern, distinct for each seed.
+// A valid hex form, different for each seed.
 inline std::string hex_of(int seed)
 {
     std::string hex(252, '0');
