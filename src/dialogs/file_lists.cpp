@@ -4,7 +4,24 @@
 #include <QMouseEvent>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
+
+namespace {
+constexpr int DEPTH = Qt::UserRole + 1;
+
+// Indents each folder by its depth; the names stay plain so that typing finds them.
+class IndentDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o(option);
+        o.rect.setLeft(o.rect.left() + 10 * index.data(DEPTH).toInt());
+        QStyledItemDelegate::paint(p, o, index);
+    }
+};
+}  // namespace
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
@@ -40,6 +57,7 @@ QString DriveList::drive_folder() const
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent)
 {
+    setItemDelegate(new IndentDelegate(this));
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
 }
@@ -71,16 +89,18 @@ void FolderList::fill()
     int depth = 0;
     for (const QString& folder : chain) {
         const QString label = depth == 0 ? QDir::toNativeSeparators(folder) : QDir(folder).dirName();
-        auto* item = new QListWidgetItem(open, QString(2 * depth, QLatin1Char(' ')) + label, this);
+        auto* item = new QListWidgetItem(open, label, this);
         item->setData(Qt::UserRole, folder);
+        item->setData(DEPTH, depth);
         ++depth;
     }
     setCurrentRow(count() - 1);
     const QDir here(path_);
     const QStringList subs = here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& sub : subs) {
-        auto* item = new QListWidgetItem(closed, QString(2 * depth, QLatin1Char(' ')) + sub, this);
+        auto* item = new QListWidgetItem(closed, sub, this);
         item->setData(Qt::UserRole, here.absoluteFilePath(sub));
+        item->setData(DEPTH, depth);
     }
 }
 
