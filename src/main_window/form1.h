@@ -95,6 +95,8 @@ private:
     void build_buttons();
     void activate();
     void clear_grids();
+    // Both grids cleared, then the set pixels of a bit string painted in one redraw.
+    void paint_bits(std::string_view bits);
     void toggle_current();
     void MSFlexGrid1_Click();
     void MSFlexGrid1_MouseMove(Qt::MouseButtons buttons);

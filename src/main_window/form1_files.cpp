@@ -29,17 +29,9 @@ bool Form1::open_logo()
             report(*this, e, "Cannot open");
             return false;
         }
-        Hourglass busy;
-        clear_grids();
-        RedrawOff off1(*MSFlexGrid1);
-        RedrawOff off2(*MSFlexGrid2);
         Picture1.fill(Qt::white);
         files::place_picture(Picture1, picture);
-        const std::string bits = files::bits_of_picture(Picture1);
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
-                if (logo::bit_is_set(bits, x, y))
-                    set_pixel(y, x, logo::SET_COLOUR);
+        paint_bits(files::bits_of_picture(Picture1));
     } else {
         if (!module1.logo_path.contains(QDir::separator()))
             module1.logo_path = QCoreApplication::applicationDirPath() + QDir::separator() + module1.logo_path;
@@ -50,6 +42,18 @@ bool Form1::open_logo()
     }
     update_caption();
     return true;
+}
+
+void Form1::paint_bits(std::string_view bits)
+{
+    Hourglass busy;
+    clear_grids();
+    RedrawOff off1(*MSFlexGrid1);
+    RedrawOff off2(*MSFlexGrid2);
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            if (logo::bit_is_set(bits, x, y))
+                set_pixel(y, x, logo::SET_COLOUR);
 }
 
 bool Form1::paintlogo(PaintFrom from)
@@ -63,19 +67,9 @@ bool Form1::paintlogo(PaintFrom from)
             return false;
         }
     }
-    {
-        Hourglass busy;
-        clear_grids();
-        RedrawOff off1(*MSFlexGrid1);
-        RedrawOff off2(*MSFlexGrid2);
-        // One character per pixel, whatever the buffer holds.
-        const QByteArray bits = module1.logo_bits.toLatin1();
-        const std::string_view view(bits.constData(), static_cast<std::size_t>(bits.size()));
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
-                if (logo::bit_is_set(view, x, y))
-                    set_pixel(y, x, logo::SET_COLOUR);
-    }
+    // One character per pixel, whatever the buffer holds.
+    const QByteArray bits = module1.logo_bits.toLatin1();
+    paint_bits(std::string_view(bits.constData(), static_cast<std::size_t>(bits.size())));
     update_caption();
     return true;
 }
