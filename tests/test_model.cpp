@@ -1,4 +1,5 @@
 #include "model/logo.h"
+#include "model/pixel_font.h"
 
 #include <QTest>
 
@@ -110,6 +111,34 @@ private slots:
         QFETCH(uint, colour);
         QFETCH(bool, dark);
         QCOMPARE(is_dark(colour), dark);
+    }
+
+    void pixel_font_covers_capitals_and_digits()
+    {
+        for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+            bool any = false;
+            for (int y = 0; y < pixel_font::GLYPH_H; ++y)
+                for (int x = 0; x < pixel_font::GLYPH_W; ++x)
+                    any = any || pixel_font::glyph_pixel(c, x, y);
+            QVERIFY2(any, std::string(1, c).c_str());
+        }
+        QVERIFY(pixel_font::glyph_pixel('o', 1, 0));  // lower case draws as capitals
+        QVERIFY(!pixel_font::glyph_pixel('~', 2, 3));
+        QCOMPARE(pixel_font::text_width("INVERT"), 35);
+        QCOMPARE(pixel_font::text_width("HI", 2), 22);
+    }
+
+    void drawn_text_is_clipped_to_the_logo()
+    {
+        std::string bits;
+        pixel_font::draw_text(bits, "I", 0, 0);
+        QCOMPARE(bits.size(), std::size_t(PIXELS));
+        // "I" has a bar of three on top and a stem in its middle column.
+        QCOMPARE(bits.substr(0, 5), std::string("01110"));
+        QVERIFY(bit_is_set(bits, 2, 3));
+        pixel_font::draw_text(bits, "WWWW", 60, 10, 2);  // mostly off the right and bottom edge
+        QCOMPARE(bits.size(), std::size_t(PIXELS));
+        QVERIFY(bit_is_set(bits, 60, 10));
     }
 
     void cell_tests()

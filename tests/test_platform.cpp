@@ -1,7 +1,6 @@
 #include "platform/grid_control.h"
 #include "platform/guards.h"
 #include "platform/image_button.h"
-#include "platform/pixel_font.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -82,19 +81,6 @@ private slots:
         QCOMPARE(button.cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(button.cursor().pixmap().size(), QSize(32, 32));
         QCOMPARE(button.toolTip(), QStringLiteral("Open logo from file"));
-    }
-
-    void pixel_font_covers_every_capital_and_digit()
-    {
-        for (QChar c : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
-            bool any = false;
-            for (int y = 0; y < pixel_font::GLYPH_H; ++y)
-                for (int x = 0; x < pixel_font::GLYPH_W; ++x)
-                    any = any || pixel_font::glyph_pixel(c, x, y);
-            QVERIFY2(any, qPrintable(QString(c)));
-        }
-        QVERIFY(pixel_font::glyph_pixel(QChar('o'), 1, 0));  // lower case draws as capitals
-        QCOMPARE(pixel_font::text_width(QStringLiteral("INVERT")), 35);
     }
 };
 

@@ -1,7 +1,8 @@
 #include "main_window/form1.h"
 
 #include "platform/guards.h"
-#include "platform/pixel_font.h"
+#include "model/pixel_font.h"
+#include "platform/pixel_text.h"
 #include "platform/twips.h"
 
 #include <QApplication>
@@ -23,26 +24,20 @@ QPixmap make_background(QSize size, qreal dpr)
     pixmap.fill(Qt::black);
     QPainter p(&pixmap);
 
-    const QString word = QStringLiteral("MOSAICON");
-    const int word_left = (logo::WIDTH - pixel_font::text_width(word)) / 2;
-    const int word_top = (logo::HEIGHT - pixel_font::GLYPH_H) / 2;
+    std::string word(logo::PIXELS, '0');
+    pixel_font::draw_text(word, "MOSAICON", (logo::WIDTH - pixel_font::text_width("MOSAICON")) / 2,
+                          (logo::HEIGHT - pixel_font::GLYPH_H) / 2);
     const int block = 3;
     const QPoint origin(twips_to_px(480), twips_to_px(4200));
     for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x) {
-            const int gx = x - word_left, gy = y - word_top;
-            const QChar c = gx >= 0 && gx / (pixel_font::GLYPH_W + 1) < word.size()
-                                ? word[gx / (pixel_font::GLYPH_W + 1)]
-                                : QChar(' ');
-            const bool set = pixel_font::glyph_pixel(c, gx % (pixel_font::GLYPH_W + 1), gy);
+        for (int x = 0; x < logo::WIDTH; ++x)
             p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
-                       set ? QColor(247, 173, 0) : QColor(28, 28, 28));
-        }
+                       logo::bit_is_set(word, x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
     const QColor grey(120, 120, 120);
-    pixel_font::draw(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),
-                     QStringLiteral("LOGO EDITOR"), 1, grey);
-    pixel_font::draw(p, QRectF(twips_to_px(3600), twips_to_px(1830), twips_to_px(1100), twips_to_px(495)),
-                     QStringLiteral("PREVIEW"), 1, grey);
+    draw_pixel_text(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),
+                    QStringLiteral("LOGO EDITOR"), 1, grey);
+    draw_pixel_text(p, QRectF(twips_to_px(3600), twips_to_px(1830), twips_to_px(1100), twips_to_px(495)),
+                    QStringLiteral("PREVIEW"), 1, grey);
     return pixmap;
 }
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/image_button.h"
 
-#include "platform/pixel_font.h"
+#include "platform/pixel_text.h"
 
 #include <QCursor>
 #include <QFile>
@@ -169,7 +169,7 @@ void ImageButton::paintEvent(QPaintEvent*)
     const qreal text_left = icon_box.right() + h * 0.08;
     const QRectF text_box(text_left, 0, width() - 0.5 - h * 0.2 - text_left, height());
     const qreal pixel = std::max<qreal>(1.0, std::floor(h / 24.0));
-    pixel_font::draw(p, text_box, text().toUpper(), pixel, Qt::black);
+    draw_pixel_text(p, text_box, text().toUpper(), pixel, Qt::black);
 }
 
 void ImageButton::mouseMoveEvent(QMouseEvent* e)

@@ -1,4 +1,6 @@
-#include "platform/pixel_font.h"
+#include "model/pixel_font.h"
+
+#include "model/logo.h"
 
 #include <array>
 
@@ -49,44 +51,44 @@ constexpr Glyph GLYPHS[] = {
     {'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
     {'.', {"     ", "     ", "     ", "     ", "     ", " ##  ", " ##  "}},
     {'-', {"     ", "     ", "     ", "#####", "     ", "     ", "     "}},
+    {'!', {"  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "     ", "  #  "}},
 };
 // clang-format on
 
-const Glyph* find(QChar c)
+const Glyph* find(char c)
 {
-    const char ch = c.toUpper().toLatin1();
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
     for (const Glyph& g : GLYPHS)
-        if (g.c == ch)
+        if (g.c == c)
             return &g;
     return nullptr;
 }
 }  // namespace
 
-int text_width(const QString& text)
-{
-    return text.isEmpty() ? 0 : static_cast<int>(text.size()) * (GLYPH_W + 1) - 1;
-}
-
-bool glyph_pixel(QChar c, int x, int y)
+bool glyph_pixel(char c, int x, int y)
 {
     const Glyph* g = find(c);
     return g && x >= 0 && x < GLYPH_W && y >= 0 && y < GLYPH_H && g->rows[static_cast<std::size_t>(y)][x] == '#';
 }
 
-void draw(QPainter& p, const QRectF& box, const QString& text, qreal pixel, const QColor& colour)
+int text_width(std::string_view text, int scale)
 {
-    const qreal w = text_width(text) * pixel;
-    const qreal h = GLYPH_H * pixel;
-    // Whole device pixels keep the blocks sharp.
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
-    const qreal left = snap(box.center().x() - w / 2);
-    const qreal top = snap(box.center().y() - h / 2);
-    for (int i = 0; i < text.size(); ++i)
-        for (int y = 0; y < GLYPH_H; ++y)
-            for (int x = 0; x < GLYPH_W; ++x)
-                if (glyph_pixel(text[i], x, y))
-                    p.fillRect(QRectF(left + (i * (GLYPH_W + 1) + x) * pixel, top + y * pixel, pixel, pixel), colour);
+    return text.empty() ? 0 : (static_cast<int>(text.size()) * (GLYPH_W + 1) - 1) * scale;
+}
+
+void draw_text(std::string& bits, std::string_view text, int left, int top, int scale)
+{
+    bits.resize(logo::PIXELS, '0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        for (int y = 0; y < GLYPH_H * scale; ++y)
+            for (int x = 0; x < GLYPH_W * scale; ++x) {
+                const int px = left + static_cast<int>(i) * (GLYPH_W + 1) * scale + x;
+                const int py = top + y;
+                if (px >= 0 && px < logo::WIDTH && py >= 0 && py < logo::HEIGHT &&
+                    glyph_pixel(text[i], x / scale, y / scale))
+                    bits[static_cast<std::size_t>(py * logo::WIDTH + px)] = '1';
+            }
 }
 
 }  // namespace pixel_font
