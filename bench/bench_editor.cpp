@@ -3,6 +3,7 @@
 // each including its repaint. CPU times are this thread's own.
 #include "main_window/form1.h"
 #include "platform/font_warmup.h"
+#include "timing.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,22 +22,6 @@
 extern char** environ;
 
 namespace {
-double now_ms(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-struct Stats {
-    double min, median, max;
-};
-Stats stats(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
-
 // Child: show a window, print the monotonic time of its first painted frame, exit.
 class FirstFrame : public QObject {
 public:

@@ -4,6 +4,7 @@
 #include "files/fixtures.h"  // the tests' GIF encoder
 #include "files/pictures.h"
 #include "main_window/form1.h"
+#include "timing.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -18,21 +19,7 @@
 extern char** environ;
 
 namespace {
-double now_us()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-struct Stats {
-    double min, median, max;
-};
-Stats stats(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
-}
+double now_us() { return now_ms() * 1000.0; }
 
 std::string pattern()
 {
