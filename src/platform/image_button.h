@@ -12,7 +12,6 @@ public:
 
     ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent = nullptr);
 
-    Icon icon_kind() const { return icon_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
