@@ -84,11 +84,6 @@ std::optional<std::int64_t> parse_offset(std::string_view text)
     return value;
 }
 
-bool is_logo_code(std::string_view text)
-{
-    return text.size() == 7 && text[0] == 'L' && std::all_of(text.begin() + 1, text.end(), is_digit);
-}
-
 bool is_logo_hex(std::string_view text)
 {
     // The model skips anything that is no upper-case digit, so only a clean
@@ -149,29 +144,6 @@ std::string keyword_query(std::string_view text)
         query += "\"*";
     }
     return query;
-}
-
-std::int64_t clamped_count(std::int64_t count)
-{
-    return std::clamp<std::int64_t>(count, 0, MAX_SHORT);
-}
-
-std::string reply_record(std::string_view name, std::string_view hex, std::int64_t count)
-{
-    std::string r;
-    r.reserve(name.size() + hex.size() + 8);
-    r.append(name);
-    r += '*';
-    r.append(hex);
-    r += '*';
-    r += std::to_string(clamped_count(count));
-    r += ';';
-    return r;
-}
-
-std::string reply_head(std::int64_t page_no, std::int64_t page_count)
-{
-    return std::to_string(page_no) + '*' + std::to_string(page_count) + '*';
 }
 
 std::optional<PageSpan> page_span(std::int64_t offset, std::int64_t total)

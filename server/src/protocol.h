@@ -1,8 +1,13 @@
-// The wire rules of the logo server: categories, parameter checks and the
-// search reply, kept apart from sockets and storage so they can be tested alone.
+// The server's side of the wire rules: parameter checks and page arithmetic,
+// kept apart from sockets and storage so they can be tested alone. The
+// categories, the reply grammar and the logo code are the editor's own
+// (src/protocol), so both ends follow one definition.
 #pragma once
 
-#include <array>
+#include "protocol/categories.h"
+#include "protocol/logo_code.h"
+#include "protocol/reply.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,16 +15,21 @@
 
 namespace server {
 
-inline constexpr std::int64_t PAGE_SIZE = 25;
+using protocol::clamped_count;
+using protocol::EMPTY_REPLY;
+using protocol::is_logo_code;
+using protocol::PAGE_SIZE;
+using protocol::reply_head;
+using protocol::reply_record;
+
 // The editor reads page numbers and counts as 16-bit signed integers.
-inline constexpr std::int64_t MAX_SHORT = 32767;
+inline constexpr std::int64_t MAX_SHORT = INT16_MAX;
 inline constexpr std::size_t MAX_UPLOADER_CHARS = 64;
 inline constexpr std::size_t MAX_KEYWORD_CHARS = 256;
 
 // The seven category words, in the order of the editor's option buttons.
-inline constexpr std::array<std::string_view, 7> CATEGORIES{
-    "Party", "Love", "Mobile", "Nature", "Erotica", "Sport", "Other"};
-inline constexpr std::string_view NO_CATEGORY = "None";
+inline constexpr const auto& CATEGORIES = protocol::CATEGORY_WORDS;
+inline constexpr std::string_view NO_CATEGORY = protocol::KEYWORD_CATEGORY;
 
 // Index into CATEGORIES of a category word, ignoring case.
 std::optional<int> category_index(std::string_view word);
@@ -31,9 +41,6 @@ bool is_no_category(std::string_view word);
 // editor can read comes back as OFFSET_BEYOND rather than as an error.
 inline constexpr std::int64_t OFFSET_BEYOND = INT64_MAX;
 std::optional<std::int64_t> parse_offset(std::string_view text);
-
-// "L" and six digits.
-bool is_logo_code(std::string_view text);
 
 // Exactly 252 upper-case hexadecimal digits.
 bool is_logo_hex(std::string_view text);
@@ -50,17 +57,6 @@ std::size_t char_count(std::string_view text);
 // Words are cut at anything but letters and digits and each one is quoted,
 // so no part of the text can act as query syntax. Empty when there is no word.
 std::string keyword_query(std::string_view text);
-
-std::int64_t clamped_count(std::int64_t count);
-
-// One record of a search reply: name, "*", hex form, "*", count, ";".
-std::string reply_record(std::string_view name, std::string_view hex, std::int64_t count);
-
-// The head of a reply: page number, "*", page count, "*".
-std::string reply_head(std::int64_t page_no, std::int64_t page_count);
-
-// The reply that carries no logo.
-inline constexpr std::string_view EMPTY_REPLY = "0*0*";
 
 // Where a page starts among `total` results; nullopt when the page would be
 // empty or its number would not fit the editor's integers.

@@ -1,6 +1,9 @@
-// Helpers shared by the server tests: scratch folders, a reply reader that
-// follows the editor's grammar, and requests to a server on loopback.
+// Helpers shared by the server tests: scratch folders, the editor's reply
+// reader with the checks a server's reply must pass, and requests to a server on loopback.
 #pragma once
+
+#include "protocol/addresses.h"
+#include "protocol/reply.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -31,11 +34,7 @@ private:
     std::filesystem::path path_;
 };
 
-struct Record {
-    std::string name;
-    std::string hex;
-    int count;
-};
+using Record = protocol::WebLogo;
 
 struct Page {
     int page_no = 0;
@@ -43,51 +42,31 @@ struct Page {
     std::vector<Record> records;
 };
 
-// Reads a search reply the way the editor does and fails the test on anything
-// the editor would stumble over: figures outside 16 bits, a name or a field
-// holding a separator, a record not closed by ";".
+// Reads a search reply with the editor's own reader and fails the test on
+// anything the editor would stumble over or read differently from what was
+// meant: a figure outside 16 bits, a blank or partial record, a record not
+// closed by ";", a hex form that is not 252 upper-case digits.
 inline Page parse_reply(const std::string& reply)
 {
-    const auto short_int = [](const std::string& text) {
-        EXPECT_FALSE(text.empty());
-        EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
-        const long v = text.empty() ? 0 : std::stol(text);
-        EXPECT_LE(v, 32767) << text;
-        return static_cast<int>(v);
-    };
     Page page;
-    const auto star1 = reply.find('*');
-    const auto star2 = star1 == std::string::npos ? star1 : reply.find('*', star1 + 1);
-    if (star2 == std::string::npos) {
-        ADD_FAILURE() << "no page head in: " << reply;
+    std::int16_t page_no = -1;
+    std::string page_count = "-1";
+    const auto read = protocol::parse_reply(reply, page_no, page_count, page.records);
+    EXPECT_TRUE(read.ok) << reply;
+    page.page_no = page_no;
+    const auto count = protocol::to_short(page_count);
+    EXPECT_TRUE(count.has_value()) << "page count " << page_count;
+    page.page_count = count.value_or(-1);
+    if (read.parts == 0) {
+        EXPECT_EQ(reply, protocol::EMPTY_REPLY) << "a reply without records";
         return page;
     }
-    page.page_no = short_int(reply.substr(0, star1));
-    page.page_count = short_int(reply.substr(star1 + 1, star2 - star1 - 1));
-    std::string rest = reply.substr(star2 + 1);
-    if (rest.empty()) {
-        EXPECT_EQ(reply, "0*0*") << "a reply without records";
-        return page;
-    }
-    EXPECT_EQ(rest.back(), ';') << "the last record is not closed";
-    std::size_t start = 0;
-    while (start < rest.size()) {
-        const auto end = rest.find(';', start);
-        if (end == std::string::npos)
-            break;
-        const std::string part = rest.substr(start, end - start);
-        start = end + 1;
-        const auto a = part.find('*');
-        const auto b = a == std::string::npos ? a : part.find('*', a + 1);
-        if (b == std::string::npos || part.find('*', b + 1) != std::string::npos) {
-            ADD_FAILURE() << "record is not name*hex*count: " << part;
-            continue;
-        }
-        Record r{part.substr(0, a), part.substr(a + 1, b - a - 1), short_int(part.substr(b + 1))};
-        EXPECT_FALSE(r.name.empty());
-        EXPECT_EQ(r.hex.size(), 252u);
-        EXPECT_EQ(r.hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-        page.records.push_back(std::move(r));
+    EXPECT_EQ(reply.back(), ';') << "the last record is not closed";
+    page.records.pop_back();  // the blank entry after the last ";"
+    for (const auto& r : page.records) {
+        EXPECT_FALSE(r.name.empty()) << "blank record in " << reply;
+        EXPECT_EQ(r.hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.name;
+        EXPECT_GE(r.count, 0) << r.name;
     }
     EXPECT_LE(page.records.size(), 25u);
     EXPECT_GE(page.page_no, 1);
@@ -104,23 +83,7 @@ inline std::vector<std::string> names(const Page& page)
 }
 
 // Percent-encodes a query value as the editor does.
-inline std::string encode(const std::string& text)
-{
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
-            || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += HEX[u >> 4];
-            out += HEX[u & 0xF];
-        }
-    }
-    return out;
-}
+inline std::string encode(const std::string& text) { return protocol::percent_encode(text); }
 
 // A valid hex form, different for each seed.
 inline std::string hex_of(int seed)

@@ -1,4 +1,4 @@
-// The wire rules on their own: parameter checks, the reply's pieces, the
+// The wire rules on their own: parameter checks, page arithmetic, the
 // command line and the sample logos.
 #include "model/logo.h"
 #include "options.h"
@@ -69,16 +69,6 @@ TEST(PageSpan, PagesOf25AndNumbersTheEditorCanRead)
     }
 }
 
-TEST(Reply, RecordsClampCountsToSixteenBits)
-{
-    const std::string hex(252, 'F');
-    EXPECT_EQ(reply_record("L123456", hex, 7), "L123456*" + hex + "*7;");
-    EXPECT_EQ(reply_record("x", hex, 32767), "x*" + hex + "*32767;");
-    EXPECT_EQ(reply_record("x", hex, 32768), "x*" + hex + "*32767;");
-    EXPECT_EQ(reply_record("x", hex, 5'000'000'000), "x*" + hex + "*32767;");
-    EXPECT_EQ(reply_head(2, 5), "2*5*");
-}
-
 TEST(Categories, SevenWordsAnyCase)
 {
     EXPECT_EQ(category_index("Party"), 0);
@@ -92,13 +82,8 @@ TEST(Categories, SevenWordsAnyCase)
     EXPECT_FALSE(is_no_category("Other"));
 }
 
-TEST(Upload, CodeAndHexChecks)
+TEST(Upload, HexChecks)
 {
-    for (const char* good : {"L000000", "L123456", "L999999"})
-        EXPECT_TRUE(is_logo_code(good)) << good;
-    for (const char* bad : {"", "L12345", "L1234567", "l123456", "X123456", "L12345a", "L 12345", "123456L"})
-        EXPECT_FALSE(is_logo_code(bad)) << bad;
-
     const std::string good(252, 'A');
     EXPECT_TRUE(is_logo_hex(good));
     EXPECT_TRUE(is_logo_hex(std::string(126, '0') + std::string(126, 'F')));
