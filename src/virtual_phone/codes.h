@@ -1,0 +1,44 @@
+// The phone's small encodings: network codes in BCD, phone numbers in semi-octets,
+// and the operator logo's bitmap, one bit per pixel, row by row, leftmost pixel highest.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace virtual_phone {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::size_t BITMAP_BYTES = 72 * 14 / 8;  // 126
+
+// "230 02": three digits of country, a blank, two digits of network.
+bool valid_network_code(std::string_view code);
+// Three bytes: MCC digits low nibble first, an unused nibble 0xf, the MNC digits.
+Bytes encode_network_code(std::string_view code);
+// Empty when the bytes hold no such code.
+std::string decode_network_code(std::span<const std::uint8_t> bytes);
+
+Bytes encode_bitmap(std::string_view bits);               // 1008 '0'/'1' -> 126 bytes
+std::string decode_bitmap(std::span<const std::uint8_t> bytes);  // 126 bytes -> 1008 '0'/'1'
+
+// A number as the phone stores an SMS centre (`in_semi_octets` false: the length byte
+// counts bytes, type included) or a recipient (true: it counts digits).
+Bytes encode_number(std::string_view number, bool in_semi_octets);
+// The number at the start of `bytes`; nullopt when it runs past them or is too long.
+std::optional<std::string> decode_number(std::span<const std::uint8_t> bytes, bool in_semi_octets);
+
+// GSM default alphabet packed seven bits to the byte (printable ASCII only).
+std::string unpack_septets(std::span<const std::uint8_t> bytes, std::size_t count);
+
+// The 14 lines of 72 characters that show a logo: '#' set, '.' clear.
+std::string logo_picture(std::string_view bits);
+// The bit string of such a picture, or empty when it is not one.
+std::string bits_from_picture(std::string_view picture);
+
+std::string hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace virtual_phone
