@@ -86,12 +86,12 @@ int main(int argc, char** argv)
 
         Phone phone(state, options.sms_fail);
         PhoneLine line(phone, options, log_line);
-        std::cout << line.device() << std::endl;
-
         DeviceLink link(options.link, line.device());
         phone_announcements::Announcement announcement(line.device());
         log_line("a Nokia 3310 on " + line.device() + ", network " + state.network_code() +
                  ", state in " + state.folder().string());
+        // Last, so that whoever reads it finds the phone announced and ready.
+        std::cout << line.device() << std::endl;
         line.run(stop_requested);
         log_line("switched off");
     } catch (const std::exception& e) {

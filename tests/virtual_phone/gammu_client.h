@@ -1,0 +1,37 @@
+// A small client on libgammu, as the editor's phone link uses it, to drive the
+// virtual phone through the real library.
+#pragma once
+
+#include <gammu.h>
+
+#include <string>
+
+struct PhoneLogoData {
+    std::string network_code;
+    std::string bits;  // 1008 '0'/'1'
+};
+
+class GammuClient {
+public:
+    // `reply_num`: how often libgammu sends a request that got no answer.
+    explicit GammuClient(const std::string& device, int reply_num = 3);
+    ~GammuClient();
+    GammuClient(const GammuClient&) = delete;
+    GammuClient& operator=(const GammuClient&) = delete;
+
+    GSM_Error connect();
+    std::string model();         // "3310"
+    std::string product_type();  // "NHM-5"
+    GSM_Error network_code(std::string& code);
+    // libgammu 1.42 clears the network code of a logo it reads: only the bits come back.
+    GSM_Error read_logo(PhoneLogoData& logo);
+    GSM_Error write_logo(const PhoneLogoData& logo);
+    // Sends the logo as an operator logo SMS; `report` is the send report's status
+    // (0: sent), or -1 when none came within a few seconds.
+    GSM_Error send_logo(const std::string& number, const PhoneLogoData& logo, int& report);
+
+private:
+    GSM_StateMachine* machine_;
+    bool connected_ = false;
+    int reply_num_;
+};
