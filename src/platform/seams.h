@@ -1,5 +1,6 @@
-// Where a person or the desktop answers: message boxes, modal windows and the
-// shell's "open". Each is an interface so that tests can answer in place of a person.
+// Where a person or the desktop answers: message boxes, modal windows, the
+// shell's "open" and the settings kept between runs. Each is an interface so that
+// tests can answer in place of a person, or keep settings in a folder of their own.
 #pragma once
 
 #include <QMessageBox>
@@ -29,9 +30,22 @@ public:
     virtual void open(QWidget* owner, const QString& path) = 0;
 };
 
+// The per-user settings store: text values under a group and a key.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual QString value(const QString& group, const QString& key, const QString& fallback) const = 0;
+    virtual void set_value(const QString& group, const QString& key, const QString& value) = 0;
+};
+
+// The settings of organization and application "TELORIKA": in the platform's own
+// place, or, when a folder is given, in an INI file there.
+std::unique_ptr<SettingsStore> telorika_settings(const QString& folder = {});
+
 struct Services {
     Services();
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<ModalRunner> modal;
     std::unique_ptr<ShellOpen> shell;
+    std::unique_ptr<SettingsStore> settings;
 };

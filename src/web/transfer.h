@@ -1,0 +1,57 @@
+// The HTTP transfer both web windows share ("Inet1"). A request is a GET that
+// the caller waits for while the event loop runs, so its window stays live;
+// a wait ends when the reply is complete, after the time limit, when the reply
+// outgrows the size limit, or when the requests are abandoned.
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <string>
+
+class Transfer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds NO_ANSWER_LIMIT{15000};
+    static constexpr qint64 REPLY_LIMIT = 1024 * 1024;
+
+    explicit Transfer(QObject* parent = nullptr);
+    ~Transfer() override;
+
+    enum class Outcome {
+        answered,        // the server answered, with any status
+        cannot_connect,  // no answer: refused, unknown host, closed at once, or silent past the limit
+        failed,          // an answer that broke off, was no HTTP, or outgrew the limit
+        abandoned,       // abandon() or the program quitting ended the wait
+    };
+    struct Result {
+        Outcome outcome = Outcome::failed;
+        int status = 0;   // the HTTP status of an answer
+        QByteArray body;  // never more than REPLY_LIMIT bytes
+        QString error;    // what went wrong, in words
+
+        bool succeeded() const { return outcome == Outcome::answered && status >= 200 && status < 300; }
+    };
+
+    // GET the address made of base (scheme and host) and path, waiting for it.
+    Result get(const QString& base, const std::string& path);
+
+    // True while a request waits.
+    bool executing() const { return waiting_ > 0; }
+
+    // Ends every wait under way; those requests come back abandoned.
+    void abandon();
+
+    // How long a request may go unanswered; tests shorten it.
+    void set_time_limit(std::chrono::milliseconds limit) { limit_ = limit; }
+
+signals:
+    void abandon_requested();
+
+private:
+    QNetworkAccessManager manager_;
+    int waiting_ = 0;
+    std::chrono::milliseconds limit_ = NO_ANSWER_LIMIT;
+};
