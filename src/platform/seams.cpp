@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
@@ -35,21 +34,19 @@ public:
 };
 class QtSettingsStore final : public SettingsStore {
 public:
-    explicit QtSettingsStore(const QString& folder)
-        : settings_(folder.isEmpty()
-                        ? std::make_unique<QSettings>(QStringLiteral("TELORIKA"), QStringLiteral("TELORIKA"))
-                        : std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("TELORIKA.conf")),
-                                                      QSettings::IniFormat))
+    explicit QtSettingsStore(const QString& ini_path)
+        : settings_(ini_path.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("TELORIKA"), QStringLiteral("TELORIKA"))
+                                       : std::make_unique<QSettings>(ini_path, QSettings::IniFormat))
     {
     }
-    QString value(const QString& group, const QString& key, const QString& fallback) const override
+    QString value(const QString& section, const QString& key) override
     {
-        return settings_->value(group + u'/' + key, fallback).toString();
+        return settings_->value(section + QLatin1Char('/') + key, QString()).toString();
     }
-    void set_value(const QString& group, const QString& key, const QString& value) override
+    void set_value(const QString& section, const QString& key, const QString& value) override
     {
-        settings_->setValue(group + u'/' + key, value);
-        settings_->sync();
+        settings_->setValue(section + QLatin1Char('/') + key, value);
+        settings_->sync();  // kept even when the program does not end cleanly
     }
 
 private:
@@ -57,15 +54,15 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<SettingsStore> telorika_settings(const QString& folder)
+std::unique_ptr<SettingsStore> make_settings_store(const QString& ini_path)
 {
-    return std::make_unique<QtSettingsStore>(folder);
+    return std::make_unique<QtSettingsStore>(ini_path);
 }
 
 Services::Services()
     : messages(std::make_unique<DesktopMessageBoxes>()),
       modal(std::make_unique<DesktopModalRunner>()),
       shell(std::make_unique<DesktopShellOpen>()),
-      settings(telorika_settings())
+      settings(make_settings_store())
 {
 }

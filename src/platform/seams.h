@@ -1,6 +1,6 @@
-// Where a person or the desktop answers: message boxes, modal windows, the
-// shell's "open" and the settings kept between runs. Each is an interface so that
-// tests can answer in place of a person, or keep settings in a folder of their own.
+// Where a person or the desktop answers: message boxes, modal windows, the shell's
+// "open" and the per-user settings. Each is an interface so that tests can answer in
+// place of a person, or keep their settings in a folder of their own.
 #pragma once
 
 #include <QMessageBox>
@@ -30,17 +30,19 @@ public:
     virtual void open(QWidget* owner, const QString& path) = 0;
 };
 
-// The per-user settings store: text values under a group and a key.
+// String values kept between runs, by section and key.
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
-    virtual QString value(const QString& group, const QString& key, const QString& fallback) const = 0;
-    virtual void set_value(const QString& group, const QString& key, const QString& value) = 0;
+    // Empty when the key was never written.
+    virtual QString value(const QString& section, const QString& key) = 0;
+    virtual void set_value(const QString& section, const QString& key, const QString& value) = 0;
 };
 
-// The settings of organization and application "TELORIKA": in the platform's own
-// place, or, when a folder is given, in an INI file there.
-std::unique_ptr<SettingsStore> telorika_settings(const QString& folder = {});
+// The user's own store: organization and application "TELORIKA" in the platform's
+// native place (~/.config/TELORIKA/TELORIKA.conf on Linux); or, given a path, an
+// INI file there.
+std::unique_ptr<SettingsStore> make_settings_store(const QString& ini_path = {});
 
 struct Services {
     Services();

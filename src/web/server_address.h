@@ -12,8 +12,8 @@ inline const QString SERVER_KEY = QStringLiteral("Server");
 // Where scripts/run starts mosaicon-server.
 inline const QString DEFAULT_SERVER = QStringLiteral("http://127.0.0.1:8350");
 
-inline QString server_address(const SettingsStore& settings)
+inline QString server_address(SettingsStore& settings)
 {
-    const QString address = settings.value(WEB_GROUP, SERVER_KEY, DEFAULT_SERVER).trimmed();
+    const QString address = settings.value(WEB_GROUP, SERVER_KEY).trimmed();
     return address.isEmpty() ? DEFAULT_SERVER : address;
 }

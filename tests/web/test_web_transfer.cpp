@@ -150,11 +150,12 @@ private slots:
     void server_address_comes_from_the_settings()
     {
         QTemporaryDir folder;
-        auto settings = telorika_settings(folder.path());
+        const QString ini = folder.filePath("TELORIKA.ini");
+        auto settings = make_settings_store(ini);
         QCOMPARE(server_address(*settings), QStringLiteral("http://127.0.0.1:8350"));
         settings->set_value("Web", "Server", " http://logos.example:8080 ");
-        QCOMPARE(server_address(*telorika_settings(folder.path())), QStringLiteral("http://logos.example:8080"));
-        QVERIFY(QFile::exists(folder.filePath("TELORIKA.conf")));
+        QCOMPARE(server_address(*make_settings_store(ini)), QStringLiteral("http://logos.example:8080"));
+        QVERIFY(QFile::exists(ini));
         settings->set_value("Web", "Server", "");
         QCOMPARE(server_address(*settings), QStringLiteral("http://127.0.0.1:8350"));
     }
