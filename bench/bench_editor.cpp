@@ -1,10 +1,11 @@
 // Prints the editor's costs: start-up to the first shown frame (as a ratio to a bare
 // Qt window started the same way), Invert of all 1008 pixels, and a 100-cell left drag,
 // each including its repaint. CPU times are this thread's own.
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "platform/font_warmup.h"
 #include "timing.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,7 +62,7 @@ int first_frame(int argc, char** argv, Window kind)
     FirstFrame watcher;
     if (editor) {
         static Module1 module1;
-        auto* form = new Form1(module1);
+        auto* form = new MainWindow(module1);
         form->installEventFilter(&watcher);
         form->show();
     } else {
@@ -131,31 +132,33 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     Module1 module1;
-    Form1 form(module1);
+    MainWindow form(module1);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
     QCoreApplication::processEvents();
 
-    std::vector<double> invert;
+    auto* edit_grid = form.findChild<GridControl*>(QStringLiteral("MSFlexGrid1"));
+    auto* invert = form.findChild<QAction*>(QStringLiteral("logo_invert"));
+    std::vector<double> invert_ms;
     for (int i = 0; i < 200; ++i) {
         const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
-        form.invert_1();
+        invert->trigger();
         QCoreApplication::processEvents();  // the repaint
-        invert.push_back(now_ms(CLOCK_THREAD_CPUTIME_ID) - t0);
+        invert_ms.push_back(now_ms(CLOCK_THREAD_CPUTIME_ID) - t0);
     }
-    const Stats inv = stats(invert);
+    const Stats inv = stats(invert_ms);
     std::printf("invert of 1008 pixels incl. repaint, 200 runs (ms CPU, min/median/max): %.3f %.3f %.3f (target < 1)\n",
                 inv.min, inv.median, inv.max);
 
     std::vector<double> drag, drag_each;
     for (int i = 0; i < 100; ++i) {
         for (bool paint_each : {false, true}) {
-            move_to(form.MSFlexGrid1, 13, 71, Qt::NoButton);
+            move_to(edit_grid, 13, 71, Qt::NoButton);
             QCoreApplication::processEvents();
             const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
             for (int k = 0; k < 100; ++k) {
-                move_to(form.MSFlexGrid1, 2 + k / 72, k % 72, Qt::LeftButton);
+                move_to(edit_grid, 2 + k / 72, k % 72, Qt::LeftButton);
                 if (paint_each)
                     QCoreApplication::processEvents();
             }

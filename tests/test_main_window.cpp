@@ -1,5 +1,6 @@
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "support/fakes.h"
+#include "support/widgets.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,9 +28,14 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Module1> module1;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
     FakePhoneLink::Log phone;
     QStringList opened;
+
+    GridControl* edit_grid() const { return child<GridControl>(*form, "MSFlexGrid1"); }
+    GridControl* preview_grid() const { return child<GridControl>(*form, "MSFlexGrid2"); }
+    ImageButton* button(const char* name) const { return child<ImageButton>(*form, name); }
+    QAction* action(const char* name) const { return child<QAction>(*form, name); }
 
     int set_count(const GridControl* g) const
     {
@@ -37,23 +43,23 @@ class TestMainWindow : public QObject {
     }
     bool is_set(QPoint cell) const
     {
-        const bool set = form->MSFlexGrid1->cell_colour(cell.y(), cell.x()) == logo::SET_COLOUR;
+        const bool set = edit_grid()->cell_colour(cell.y(), cell.x()) == logo::SET_COLOUR;
         // The preview always mirrors the editing grid.
-        if (set != (form->MSFlexGrid2->cell_colour(cell.y(), cell.x()) == logo::SET_COLOUR))
-            qWarning("preview differs at %d,%d", cell.x(), cell.y());
+        const bool mirrored = set == (preview_grid()->cell_colour(cell.y(), cell.x()) == logo::SET_COLOUR);
+        QTest::qVerify(mirrored, "mirrored", "the preview differs from the editing grid", __FILE__, __LINE__);
         return set;
     }
     bool grids_agree() const
     {
-        return std::equal(form->MSFlexGrid1->cells().begin(), form->MSFlexGrid1->cells().end(),
-                          form->MSFlexGrid2->cells().begin());
+        return std::equal(edit_grid()->cells().begin(), edit_grid()->cells().end(),
+                          preview_grid()->cells().begin());
     }
     void draw(std::initializer_list<QPoint> cells)
     {
         for (QPoint c : cells) {
-            move(form->MSFlexGrid1, c, Qt::NoButton);
-            press(form->MSFlexGrid1, c, Qt::LeftButton, Qt::LeftButton);
-            release(form->MSFlexGrid1, c, Qt::LeftButton, Qt::NoButton);
+            move(edit_grid(), c, Qt::NoButton);
+            press(edit_grid(), c, Qt::LeftButton, Qt::LeftButton);
+            release(edit_grid(), c, Qt::LeftButton, Qt::NoButton);
         }
     }
 
@@ -63,16 +69,16 @@ private slots:
         phone = {};
         opened.clear();
         module1 = std::make_unique<Module1>();
-        form = std::make_unique<Form1>(*module1, std::make_unique<FakePhoneLink>(phone));
-        form->services.shell = std::make_unique<RecordingShell>(opened);
+        form = std::make_unique<MainWindow>(*module1, std::make_unique<FakePhoneLink>(phone));
+        form->services().shell = std::make_unique<RecordingShell>(opened);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     void cleanup()
     {
         QVERIFY(!QGuiApplication::overrideCursor());
-        QVERIFY(form->MSFlexGrid1->redraw());
-        QVERIFY(form->MSFlexGrid2->redraw());
+        QVERIFY(edit_grid()->redraw());
+        QVERIFY(preview_grid()->redraw());
         QVERIFY(grids_agree());
         form.reset();
     }
@@ -83,37 +89,37 @@ private slots:
         QCOMPARE(module1->logo_name, QStringLiteral("new_logo"));
         QVERIFY(module1->logo_path.isEmpty());
         QCOMPARE(module1->last_dir, QCoreApplication::applicationDirPath());
-        QCOMPARE(set_count(form->MSFlexGrid1), 0);
-        QCOMPARE(form->MSFlexGrid1->rows(), 14);
-        QCOMPARE(form->MSFlexGrid1->cols(), 72);
+        QCOMPARE(set_count(edit_grid()), 0);
+        QCOMPARE(edit_grid()->rows(), 14);
+        QCOMPARE(edit_grid()->cols(), 72);
         // 72 x 14 cells of 6 pixels fill the editing grid exactly.
-        QCOMPARE(form->MSFlexGrid1->geometry(), QRect(32, 23, 432, 84));
-        QCOMPARE(form->MSFlexGrid1->cell_rect(13, 71), QRect(426, 78, 6, 6));
+        QCOMPARE(edit_grid()->geometry(), QRect(32, 23, 432, 84));
+        QCOMPARE(edit_grid()->cell_rect(13, 71), QRect(426, 78, 6, 6));
         QCOMPARE(form->centralWidget()->size(), QSize(493, 390));
-        QCOMPARE(form->MSFlexGrid1->backColor(), QColor(0, 192, 0));
+        QCOMPARE(edit_grid()->back_colour(), QColor(0, 192, 0));
     }
 
     void click_toggles_a_pixel_in_both_grids()
     {
         draw({A});
         QVERIFY(is_set(A));
-        QCOMPARE(set_count(form->MSFlexGrid1), 1);
+        QCOMPARE(set_count(edit_grid()), 1);
         draw({A});
         QVERIFY(!is_set(A));
-        QCOMPARE(set_count(form->MSFlexGrid1), 0);
+        QCOMPARE(set_count(edit_grid()), 0);
     }
 
     void click_ignores_which_button()
     {
-        move(form->MSFlexGrid1, A, Qt::NoButton);
-        press(form->MSFlexGrid1, A, Qt::RightButton, Qt::RightButton);
-        release(form->MSFlexGrid1, A, Qt::RightButton, Qt::NoButton);
+        move(edit_grid(), A, Qt::NoButton);
+        press(edit_grid(), A, Qt::RightButton, Qt::RightButton);
+        release(edit_grid(), A, Qt::RightButton, Qt::NoButton);
         QVERIFY(is_set(A));
     }
 
     void press_and_release_in_one_cell_toggles_once()
     {
-        auto* g = form->MSFlexGrid1;
+        auto* g = edit_grid();
         move(g, A, Qt::NoButton);
         press(g, A, Qt::LeftButton, Qt::LeftButton);
         move(g, A, Qt::LeftButton);  // jitter inside the cell
@@ -124,7 +130,7 @@ private slots:
 
     void left_drag_toggles_each_cell_entered()
     {
-        auto* g = form->MSFlexGrid1;
+        auto* g = edit_grid();
         move(g, A, Qt::NoButton);
         press(g, A, Qt::LeftButton, Qt::LeftButton);
         move(g, B, Qt::LeftButton);
@@ -137,12 +143,14 @@ private slots:
         QVERIFY(!is_set(B));
         QVERIFY(is_set(C));
         QCOMPARE(set_count(g), 1);
-        QCOMPARE(QPoint(form->last_mouse_col, form->last_mouse_row), B);
+        // The pointer is recorded over B: moving on inside B toggles nothing.
+        move(g, B, Qt::LeftButton);
+        QVERIFY(!is_set(B));
     }
 
     void drag_back_into_the_first_cell_toggles_it_without_a_click()
     {
-        auto* g = form->MSFlexGrid1;
+        auto* g = edit_grid();
         move(g, A, Qt::NoButton);
         press(g, A, Qt::LeftButton, Qt::LeftButton);
         move(g, B, Qt::LeftButton);
@@ -164,17 +172,21 @@ private slots:
     {
         QFETCH(int, held);
         const auto buttons = Qt::MouseButtons(held);
-        auto* g = form->MSFlexGrid1;
+        auto* g = edit_grid();
         move(g, A, buttons);
         move(g, B, buttons);
         move(g, C, buttons);
         QCOMPARE(set_count(g), 0);
-        QCOMPARE(QPoint(form->last_mouse_col, form->last_mouse_row), C);
+        // The pointer is recorded over C: a left drag starting there skips C and toggles B.
+        move(g, C, Qt::LeftButton);
+        QVERIFY(!is_set(C));
+        move(g, B, Qt::LeftButton);
+        QVERIFY(is_set(B));
     }
 
     void first_move_onto_the_top_left_cell_toggles_nothing()
     {
-        auto* g = form->MSFlexGrid1;
+        auto* g = edit_grid();
         move(g, QPoint(0, 0), Qt::LeftButton);
         QVERIFY(!is_set(QPoint(0, 0)));
         move(g, QPoint(1, 0), Qt::LeftButton);
@@ -183,7 +195,7 @@ private slots:
 
     void a_quick_second_click_toggles_again()
     {
-        auto* g = form->MSFlexGrid1;
+        auto* g = edit_grid();
         draw({A});
         mouse(g, QEvent::MouseButtonDblClick, A, Qt::LeftButton, Qt::LeftButton);
         release(g, A, Qt::LeftButton, Qt::NoButton);
@@ -192,7 +204,7 @@ private slots:
 
     void pointer_outside_the_cells_edits_nothing()
     {
-        auto* g = form->MSFlexGrid1;
+        auto* g = edit_grid();
         for (QPoint p : {QPoint(-3, 10), QPoint(500, 10), QPoint(10, 200)}) {
             QMouseEvent e(QEvent::MouseMove, p, g->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(g, &e);
@@ -203,12 +215,12 @@ private slots:
     void invert_flips_every_pixel_and_twice_gives_it_back()
     {
         draw({A, C});
-        const auto before = std::vector<logo::Colour>(form->MSFlexGrid1->cells().begin(), form->MSFlexGrid1->cells().end());
-        form->Invert->click();
-        QCOMPARE(set_count(form->MSFlexGrid1), logo::PIXELS - 2);
+        const auto before = std::vector<logo::Colour>(edit_grid()->cells().begin(), edit_grid()->cells().end());
+        button("Invert")->click();
+        QCOMPARE(set_count(edit_grid()), logo::PIXELS - 2);
         QVERIFY(!is_set(A));
-        form->logo_invert->trigger();
-        QVERIFY(std::equal(before.begin(), before.end(), form->MSFlexGrid1->cells().begin()));
+        action("logo_invert")->trigger();
+        QVERIFY(std::equal(before.begin(), before.end(), edit_grid()->cells().begin()));
         QCOMPARE(form->windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
     }
 
@@ -217,9 +229,9 @@ private slots:
         draw({A, B});
         module1->logo_name = QStringLiteral("loaded.nol");
         form->update_caption();
-        form->newlogo->click();
-        QCOMPARE(set_count(form->MSFlexGrid1), 0);
-        QCOMPARE(set_count(form->MSFlexGrid2), 0);
+        button("newlogo")->click();
+        QCOMPARE(set_count(edit_grid()), 0);
+        QCOMPARE(set_count(preview_grid()), 0);
         QCOMPARE(form->windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
         QVERIFY(module1->logo_path.endsWith(QLatin1Char('/')));
     }
@@ -228,9 +240,9 @@ private slots:
     {
         QApplication::setActiveWindow(form.get());
         QTest::keyClick(form.get(), Qt::Key_I, Qt::ControlModifier);
-        QCOMPARE(set_count(form->MSFlexGrid1), logo::PIXELS);
+        QCOMPARE(set_count(edit_grid()), logo::PIXELS);
         QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(set_count(form->MSFlexGrid1), 0);
+        QCOMPARE(set_count(edit_grid()), 0);
         QTest::keyClick(form.get(), Qt::Key_F1);
         QCOMPARE(opened, QStringList{QStringLiteral("help/help.htm")});
     }
@@ -238,43 +250,43 @@ private slots:
     void menu_has_its_entries_in_order()
     {
         QStringList captions;
-        for (QAction* a : form->logo_menu->actions())
+        for (QAction* a : child<QMenu>(*form, "logo_menu")->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{"&New", "&Open from file", "&Save to file", "-", "Download &from Phone",
                                         "Upload &to Phone", "-", "&Download from WEB", "&Upload to WEB", "-",
                                         "Send as SMS", "-", "&Invert_colors", "-", "E&xit"}));
-        QCOMPARE(form->logo_save_f->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(action("logo_save_f")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     }
 
     void buttons_have_their_places_and_tooltips()
     {
-        QCOMPARE(form->newlogo->geometry(), QRect(260, 270, 64, 25));
-        QCOMPARE(form->savelogo->geometry(), QRect(410, 350, 64, 25));
-        QCOMPARE(form->down->toolTip(), QStringLiteral("Dowload logo from Mobile Phone"));
-        QCOMPARE(form->to_net->toolTip(), QStringLiteral("Upload logo to Internet"));
+        QCOMPARE(button("newlogo")->geometry(), QRect(260, 270, 64, 25));
+        QCOMPARE(button("savelogo")->geometry(), QRect(410, 350, 64, 25));
+        QCOMPARE(button("down")->toolTip(), QStringLiteral("Dowload logo from Mobile Phone"));
+        QCOMPARE(button("to_net")->toolTip(), QStringLiteral("Upload logo to Internet"));
     }
 
     void hand_cursor_falls_back_when_the_icon_file_is_missing()
     {
         // The tests run where no hand.ICO lies.
-        QTest::mouseMove(form->Invert, QPoint(20, 12));
-        QCOMPARE(form->Invert->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(button("Invert"), QPoint(20, 12));
+        QCOMPARE(button("Invert")->cursor().shape(), Qt::PointingHandCursor);
     }
 
     void activation_restores_sizes_and_keeps_pixels()
     {
         draw({A});
-        form->MSFlexGrid1->setRowHeight(0, 300);
+        edit_grid()->set_row_height(0, 300);
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(form.get(), &activate);
-        QCOMPARE(form->MSFlexGrid1->rowHeight(0), 97);
+        QCOMPARE(edit_grid()->row_height(0), 97);
         QVERIFY(is_set(A));
     }
 
     void closing_disconnects_an_open_link()
     {
         phone.connected = true;
-        form->close_menu->trigger();
+        action("close_menu")->trigger();
         QVERIFY(!form->isVisible());
         QCOMPARE(phone.disconnects, 1);
     }

@@ -90,6 +90,46 @@ private slots:
         QCOMPARE(bits_from_cells(cells), bits + repeat('0', PIXELS - 100));
     }
 
+    void bitmap_pixels_forms_and_invert()
+    {
+        Bitmap b;
+        QCOMPARE(b.count(), 0);
+        QCOMPARE(b.bits(), repeat('0', PIXELS));
+        b.set_pixel(0, 0);
+        b.set_pixel(71, 13);
+        b.set_pixel(72, 0);  // off the logo: ignored, and never the next row's first pixel
+        b.set_pixel(-1, 5);
+        b.set_pixel(3, 14);
+        QCOMPARE(b.bits(), bits_with({{0, 0}, {71, 13}}));
+        QCOMPARE(b.hex(), from_bin_to_hex(b.bits()));
+        QVERIFY(!b.pixel(72, 0) && !b.pixel(0, 1) && !b.pixel(-1, -1));
+        QCOMPARE(Bitmap::from_hex(b.hex()), b);
+        QCOMPARE(Bitmap::from_bits(b.bits()), b);
+        // A short or malformed hex form leaves the rest clear, as from_hex_to_bin reads it.
+        QCOMPARE(Bitmap::from_hex("F").bits(), repeat('1', 4) + repeat('0', PIXELS - 4));
+        b.invert();
+        QCOMPARE(b.count(), PIXELS - 2);
+        QVERIFY(!b.pixel(0, 0) && b.pixel(1, 0));
+        b.set_pixel(1, 0, false);
+        QVERIFY(!b.pixel(1, 0));
+    }
+
+    void bitmap_reads_strings_as_the_grids_do_data()
+    {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("short: the rest clear") << "11" << QString::fromStdString(bits_with({{0, 0}, {1, 0}}));
+        QTest::newRow("only '1' is set") << "1x2 1" << QString::fromStdString(bits_with({{0, 0}, {4, 0}}));
+        QTest::newRow("past 1008 ignored") << QString::fromStdString(repeat('0', PIXELS) + "111")
+                                           << QString::fromStdString(repeat('0', PIXELS));
+    }
+    void bitmap_reads_strings_as_the_grids_do()
+    {
+        QFETCH(QString, bits);
+        QFETCH(QString, read);
+        QCOMPARE(QString::fromStdString(Bitmap::from_bits(bits.toStdString()).bits()), read);
+    }
+
     void dark_pixel_rule_data()
     {
         QTest::addColumn<uint>("colour");

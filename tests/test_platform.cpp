@@ -13,8 +13,8 @@ private slots:
     void guards_switch_back_when_an_exception_passes()
     {
         GridControl grid;
-        grid.setRows(2);
-        grid.setCols(2);
+        grid.set_rows(2);
+        grid.set_cols(2);
         try {
             Hourglass busy;
             RedrawOff off(grid);
@@ -30,12 +30,12 @@ private slots:
     void cells_outside_the_grid_are_ignored()
     {
         GridControl grid;
-        grid.setRows(14);
-        grid.setCols(72);
+        grid.set_rows(14);
+        grid.set_cols(72);
         grid.set_cell_colour(14, 0, logo::SET_COLOUR);
         grid.set_cell_colour(0, 72, logo::SET_COLOUR);
         grid.set_cell_colour(-1, -1, logo::SET_COLOUR);
-        grid.setCurrentCell(20, 80);
+        grid.set_current_cell(20, 80);
         QCOMPARE(grid.row(), 0);
         QCOMPARE(grid.cell_colour(99, 99), logo::Colour(0));
         QVERIFY(std::all_of(grid.cells().begin(), grid.cells().end(), [](auto c) { return c == 0; }));
@@ -44,29 +44,29 @@ private slots:
     void clear_keeps_counts_and_sizes()
     {
         GridControl grid;
-        grid.setRows(3);
-        grid.setCols(4);
-        grid.setRowHeight(1, 97);
-        grid.setCurrentCell(1, 2);
-        grid.setCellBackColor(logo::SET_COLOUR);
-        grid.setCellText(QStringLiteral("L123456 (7)"));
+        grid.set_rows(3);
+        grid.set_cols(4);
+        grid.set_row_height(1, 97);
+        grid.set_current_cell(1, 2);
+        grid.set_cell_back_colour(logo::SET_COLOUR);
+        grid.set_cell_text(QStringLiteral("L123456 (7)"));
         grid.clear();
         QCOMPARE(grid.cell_colour(1, 2), logo::Colour(0));
-        QVERIFY(grid.cellText().isEmpty());
+        QVERIFY(grid.cell_text().isEmpty());
         QCOMPARE(grid.rows(), 3);
-        QCOMPARE(grid.rowHeight(1), 97);
+        QCOMPARE(grid.row_height(1), 97);
         QCOMPARE(grid.cell_rect(1, 0).height(), 6);
     }
 
     void current_cell_changes_signal_cell_entered()
     {
         GridControl grid;
-        grid.setRows(2);
-        grid.setCols(2);
-        QSignalSpy entered(&grid, &GridControl::cellEntered);
-        grid.setCurrentCell(1, 1);
-        grid.setCurrentCell(1, 1);
-        grid.setCol(0);
+        grid.set_rows(2);
+        grid.set_cols(2);
+        QSignalSpy entered(&grid, &GridControl::cell_entered);
+        grid.set_current_cell(1, 1);
+        grid.set_current_cell(1, 1);
+        grid.set_col(0);
         QCOMPARE(entered.count(), 2);
     }
 

@@ -3,7 +3,7 @@
 // process beside gammu copybitmap, the established converter, between NOL and BMP.
 #include "files/fixtures.h"  // the tests' GIF encoder
 #include "files/pictures.h"
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "timing.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const std::string bits = pattern();
     Module1 module1;
-    Form1 form(module1);
+    MainWindow form(module1);
     form.show();
     QApplication::processEvents();
 
@@ -74,9 +74,7 @@ int main(int argc, char** argv)
         const QString name = QStringLiteral("logo.%1").arg(QString::fromLatin1(ext));
         std::vector<double> saves, opens;
         if (std::string_view(ext) != "gif") {
-            for (int y = 0; y < logo::HEIGHT; ++y)
-                for (int x = 0; x < logo::WIDTH; ++x)
-                    form.set_pixel(y, x, logo::bit_is_set(bits, x, y) ? logo::SET_COLOUR : 0);
+            form.set_logo(logo::Bitmap::from_bits(bits));
             for (int i = 0; i < ROUNDS; ++i) {
                 module1.logo_path = path;
                 const double t0 = now_us();

@@ -1,4 +1,4 @@
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "platform/font_warmup.h"
 
 #include <QApplication>
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     fonts.application_ready();
     QApplication::setApplicationName(QStringLiteral("Mosaicon"));
     Module1 module1;
-    Form1 form(module1);
+    MainWindow form(module1);
     form.show();
     return QApplication::exec();
 }

@@ -23,8 +23,10 @@ inline void colour(QWidget& window)
     window.setAutoFillBackground(true);
 }
 
-inline void place(QWidget* w, int left, int top, int width, int height)
+// A control at its place, under its given name.
+inline void place(QWidget* w, const char* name, int left, int top, int width, int height)
 {
+    w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(twips_rect(left, top, width, height));
 }
 

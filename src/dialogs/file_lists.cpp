@@ -59,10 +59,10 @@ FolderList::FolderList(QWidget* parent) : QListWidget(parent)
 {
     setItemDelegate(new IndentDelegate(this));
     connect(this, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
+            [this](QListWidgetItem* item) { set_path(item->data(Qt::UserRole).toString()); });
 }
 
-void FolderList::setPath(const QString& path)
+void FolderList::set_path(const QString& path)
 {
     QString p = QDir::cleanPath(QDir(path).absolutePath());
     if (path.isEmpty() || !QDir(p).exists())
@@ -110,22 +110,22 @@ FileList::FileList(QWidget* parent) : QListWidget(parent)
         if (row >= 0 && !signalsBlocked())
             emit selected();
     });
-    connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit doubleClicked(); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit double_clicked(); });
 }
 
-void FileList::setPath(const QString& path)
+void FileList::set_path(const QString& path)
 {
     path_ = path;
     fill();
 }
 
-void FileList::setPattern(const QString& pattern)
+void FileList::set_pattern(const QString& pattern)
 {
     pattern_ = pattern;
     fill();
 }
 
-QString FileList::fileName() const { return currentItem() ? currentItem()->text() : QString(); }
+QString FileList::file_name() const { return currentItem() ? currentItem()->text() : QString(); }
 
 QStringList FileList::files() const
 {

@@ -24,7 +24,7 @@ public:
     explicit FolderList(QWidget* parent = nullptr);
     QString path() const { return path_; }
     // A folder that does not exist (any more) falls back to the home folder.
-    void setPath(const QString& path);
+    void set_path(const QString& path);
 
 signals:
     void changed();  // the path is now a different folder
@@ -39,15 +39,15 @@ class FileList : public QListWidget {
 public:
     explicit FileList(QWidget* parent = nullptr);
     QString path() const { return path_; }
-    void setPath(const QString& path);
+    void set_path(const QString& path);
     QString pattern() const { return pattern_; }
-    void setPattern(const QString& pattern);  // matched without regard to case
-    QString fileName() const;                  // the selected file, or empty
+    void set_pattern(const QString& pattern);  // matched without regard to case
+    QString file_name() const;                  // the selected file, or empty
     QStringList files() const;
 
 signals:
     void selected();       // a click on a file, or the selection moved by the keyboard
-    void doubleClicked();  // a double-click on a file
+    void double_clicked();  // a double-click on a file
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -46,6 +46,28 @@ std::string from_bin_to_hex(std::string_view bits)
     return hex;
 }
 
+Bitmap Bitmap::from_bits(std::string_view bits)
+{
+    Bitmap b;
+    const auto n = std::min<std::size_t>(bits.size(), PIXELS);
+    for (std::size_t k = 0; k < n; ++k)
+        b.pixels_[k] = bits[k] == '1';
+    return b;
+}
+
+Bitmap Bitmap::from_hex(std::string_view hex) { return from_bits(from_hex_to_bin(hex)); }
+
+std::string Bitmap::bits() const
+{
+    std::string out(PIXELS, '0');
+    for (std::size_t k = 0; k < PIXELS; ++k)
+        if (pixels_[k])
+            out[k] = '1';
+    return out;
+}
+
+std::string Bitmap::hex() const { return from_bin_to_hex(bits()); }
+
 std::string bits_from_cells(std::span<const Colour> cells)
 {
     std::string bits(cells.size(), '0');

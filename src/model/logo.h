@@ -2,6 +2,7 @@
 // the grid cell colours that mark a set pixel, and the dark-pixel rule for pictures.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,6 +50,41 @@ constexpr bool bit_is_set(std::string_view bits, int x, int y)
     const auto k = static_cast<std::size_t>(y * WIDTH + x);
     return k < bits.size() && bits[k] == '1';
 }
+
+// One logo: exactly 72 x 14 pixels. Pixels off the logo read as clear and ignore writes.
+class Bitmap {
+public:
+    Bitmap() = default;  // every pixel clear
+
+    // Pixel k is set where character k is '1'; missing or other characters are clear.
+    static Bitmap from_bits(std::string_view bits);
+    // The hex form as from_hex_to_bin reads it: a short or malformed form leaves the rest clear.
+    static Bitmap from_hex(std::string_view hex);
+
+    std::string bits() const;  // 1008 characters '0' and '1'
+    std::string hex() const;   // 252 upper-case hex digits
+
+    bool pixel(int x, int y) const { return on_logo(x, y) && pixels_[index(x, y)]; }
+    void set_pixel(int x, int y, bool set = true)
+    {
+        if (on_logo(x, y))
+            pixels_[index(x, y)] = set;
+    }
+    void invert() { pixels_.flip(); }
+    Bitmap& operator|=(const Bitmap& other)
+    {
+        pixels_ |= other.pixels_;
+        return *this;
+    }
+    int count() const { return static_cast<int>(pixels_.count()); }
+
+    bool operator==(const Bitmap&) const = default;
+
+private:
+    static constexpr bool on_logo(int x, int y) { return x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT; }
+    static constexpr std::size_t index(int x, int y) { return static_cast<std::size_t>(y * WIDTH + x); }
+    std::bitset<PIXELS> pixels_;
+};
 
 // A grid's cells, row by row, read into a bit string by the reading test.
 std::string bits_from_cells(std::span<const Colour> cells);

@@ -1,5 +1,6 @@
 #include "platform/grid_control.h"
 
+#include "platform/guards.h"
 #include "platform/twips.h"
 
 #include <QMouseEvent>
@@ -32,14 +33,14 @@ GridControl::GridControl(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void GridControl::setRows(int rows)
+void GridControl::set_rows(int rows)
 {
     rows_ = std::max(0, rows);
     row_twips_.resize(static_cast<std::size_t>(rows_), DEFAULT_TWIPS);
     resize_cells();
 }
 
-void GridControl::setCols(int cols)
+void GridControl::set_cols(int cols)
 {
     cols_ = std::max(0, cols);
     col_twips_.resize(static_cast<std::size_t>(cols_), DEFAULT_TWIPS);
@@ -55,17 +56,17 @@ void GridControl::resize_cells()
     layout_changed();
 }
 
-int GridControl::rowHeight(int row) const
+int GridControl::row_height(int row) const
 {
     return row >= 0 && row < rows_ ? row_twips_[static_cast<std::size_t>(row)] : 0;
 }
 
-int GridControl::colWidth(int col) const
+int GridControl::col_width(int col) const
 {
     return col >= 0 && col < cols_ ? col_twips_[static_cast<std::size_t>(col)] : 0;
 }
 
-void GridControl::setRowHeight(int row, int twips)
+void GridControl::set_row_height(int row, int twips)
 {
     if (row < 0 || row >= rows_ || row_twips_[static_cast<std::size_t>(row)] == twips)
         return;
@@ -73,7 +74,7 @@ void GridControl::setRowHeight(int row, int twips)
     layout_changed();
 }
 
-void GridControl::setColWidth(int col, int twips)
+void GridControl::set_col_width(int col, int twips)
 {
     if (col < 0 || col >= cols_ || col_twips_[static_cast<std::size_t>(col)] == twips)
         return;
@@ -95,30 +96,30 @@ void GridControl::layout_changed()
         update();
 }
 
-void GridControl::setBackColor(QColor c)
+void GridControl::set_back_colour(QColor c)
 {
     back_ = c;
     if (redraw_)
         update();
 }
 
-void GridControl::setGridColor(QColor c)
+void GridControl::set_grid_colour(QColor c)
 {
     lines_ = c;
     if (redraw_)
         update();
 }
 
-void GridControl::setRow(int row) { setCurrentCell(row, col_); }
-void GridControl::setCol(int col) { setCurrentCell(row_, col); }
+void GridControl::set_row(int row) { set_current_cell(row, col_); }
+void GridControl::set_col(int col) { set_current_cell(row_, col); }
 
-void GridControl::setCurrentCell(int row, int col)
+void GridControl::set_current_cell(int row, int col)
 {
     if (!valid(row, col) || (row == row_ && col == col_))
         return;
     row_ = row;
     col_ = col;
-    emit cellEntered();
+    emit cell_entered();
 }
 
 logo::Colour GridControl::cell_colour(int row, int col) const
@@ -139,7 +140,7 @@ void GridControl::set_cell_colour(int row, int col, logo::Colour c)
 
 GridControl::Extra& GridControl::extra() { return extras_[index(row_, col_)]; }
 
-void GridControl::setCellPicture(const QPixmap& picture)
+void GridControl::set_cell_picture(const QPixmap& picture)
 {
     if (!valid(row_, col_))
         return;
@@ -147,7 +148,7 @@ void GridControl::setCellPicture(const QPixmap& picture)
     repaint_cell(row_, col_);
 }
 
-void GridControl::setCellPictureAlignment(Qt::Alignment a)
+void GridControl::set_cell_picture_alignment(Qt::Alignment a)
 {
     if (!valid(row_, col_))
         return;
@@ -155,7 +156,7 @@ void GridControl::setCellPictureAlignment(Qt::Alignment a)
     repaint_cell(row_, col_);
 }
 
-void GridControl::setCellText(const QString& text)
+void GridControl::set_cell_text(const QString& text)
 {
     if (!valid(row_, col_))
         return;
@@ -163,7 +164,7 @@ void GridControl::setCellText(const QString& text)
     repaint_cell(row_, col_);
 }
 
-void GridControl::setCellAlignment(Qt::Alignment a)
+void GridControl::set_cell_alignment(Qt::Alignment a)
 {
     if (!valid(row_, col_))
         return;
@@ -171,7 +172,7 @@ void GridControl::setCellAlignment(Qt::Alignment a)
     repaint_cell(row_, col_);
 }
 
-QString GridControl::cellText() const
+QString GridControl::cell_text() const
 {
     const auto it = extras_.constFind(index(row_, col_));
     return it == extras_.constEnd() ? QString() : it->text;
@@ -185,7 +186,7 @@ void GridControl::clear()
         update();
 }
 
-void GridControl::setRedraw(bool on)
+void GridControl::set_redraw(bool on)
 {
     if (redraw_ == on)
         return;
@@ -290,7 +291,7 @@ void GridControl::press(QMouseEvent* e)
     left_press_cell_ = false;
     mouse_row_ = r;
     mouse_col_ = c;
-    setCurrentCell(r, c);
+    set_current_cell(r, c);
 }
 
 void GridControl::mousePressEvent(QMouseEvent* e) { press(e); }
@@ -301,7 +302,7 @@ void GridControl::mouseDoubleClickEvent(QMouseEvent* e)
     // on a pixel must toggle it again.
     press(e);
     if (pressed_)
-        emit doubleClicked();
+        emit double_clicked();
 }
 
 void GridControl::mouseMoveEvent(QMouseEvent* e)
@@ -313,7 +314,7 @@ void GridControl::mouseMoveEvent(QMouseEvent* e)
         left_press_cell_ = true;
     mouse_row_ = r;
     mouse_col_ = c;
-    emit mouseMoved(e->buttons(), e->position().toPoint());
+    emit mouse_moved(e->buttons(), e->position().toPoint());
 }
 
 void GridControl::mouseReleaseEvent(QMouseEvent* e)
@@ -327,4 +328,23 @@ void GridControl::mouseReleaseEvent(QMouseEvent* e)
     pressed_ = false;
     if (click)
         emit clicked();
+}
+
+void paint_bitmap(GridControl& grid, const logo::Bitmap& bitmap)
+{
+    RedrawOff off(grid);
+    grid.clear();
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            if (bitmap.pixel(x, y))
+                grid.set_cell_colour(y, x, logo::SET_COLOUR);
+}
+
+logo::Bitmap bitmap_of(const GridControl& grid)
+{
+    logo::Bitmap bitmap;
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            bitmap.set_pixel(x, y, logo::cell_is_set(grid.cell_colour(y, x)));
+    return bitmap;
 }

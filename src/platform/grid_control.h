@@ -18,33 +18,33 @@ public:
 
     int rows() const { return rows_; }
     int cols() const { return cols_; }
-    void setRows(int rows);
-    void setCols(int cols);
+    void set_rows(int rows);
+    void set_cols(int cols);
 
     // Sizes in twips; shown rounded to whole pixels.
-    int rowHeight(int row) const;
-    int colWidth(int col) const;
-    void setRowHeight(int row, int twips);
-    void setColWidth(int col, int twips);
+    int row_height(int row) const;
+    int col_width(int col) const;
+    void set_row_height(int row, int twips);
+    void set_col_width(int col, int twips);
 
-    void setBackColor(QColor c);
-    void setGridColor(QColor c);
-    QColor backColor() const { return back_; }
+    void set_back_colour(QColor c);
+    void set_grid_colour(QColor c);
+    QColor back_colour() const { return back_; }
 
     // The current cell, which the cell operations below address.
     int row() const { return row_; }
     int col() const { return col_; }
-    void setRow(int row);
-    void setCol(int col);
-    void setCurrentCell(int row, int col);
+    void set_row(int row);
+    void set_col(int col);
+    void set_current_cell(int row, int col);
 
-    logo::Colour cellBackColor() const { return cell_colour(row_, col_); }
-    void setCellBackColor(logo::Colour c) { set_cell_colour(row_, col_, c); }
-    void setCellPicture(const QPixmap& picture);
-    void setCellPictureAlignment(Qt::Alignment a);
-    void setCellText(const QString& text);
-    void setCellAlignment(Qt::Alignment a);
-    QString cellText() const;
+    logo::Colour cell_back_colour() const { return cell_colour(row_, col_); }
+    void set_cell_back_colour(logo::Colour c) { set_cell_colour(row_, col_, c); }
+    void set_cell_picture(const QPixmap& picture);
+    void set_cell_picture_alignment(Qt::Alignment a);
+    void set_cell_text(const QString& text);
+    void set_cell_alignment(Qt::Alignment a);
+    QString cell_text() const;
 
     // Direct access by row and column, for code that does not need the current cell.
     logo::Colour cell_colour(int row, int col) const;
@@ -52,14 +52,14 @@ public:
     std::span<const logo::Colour> cells() const { return cells_; }
 
     // The cell under the pointer at its last move over the cells.
-    int mouseRow() const { return mouse_row_; }
-    int mouseCol() const { return mouse_col_; }
+    int mouse_row() const { return mouse_row_; }
+    int mouse_col() const { return mouse_col_; }
 
     // Every cell back to colour 0, pictures and texts removed; counts and sizes stay.
     void clear();
 
     // While redraw is off nothing repaints; switching it on repaints once.
-    void setRedraw(bool on);
+    void set_redraw(bool on);
     bool redraw() const { return redraw_; }
 
     // Cell at a point inside the widget, or false when the point is on no cell.
@@ -69,9 +69,9 @@ public:
 
 signals:
     void clicked();
-    void doubleClicked();
-    void mouseMoved(Qt::MouseButtons buttons, QPoint pos);
-    void cellEntered();
+    void double_clicked();
+    void mouse_moved(Qt::MouseButtons buttons, QPoint pos);
+    void cell_entered();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -109,3 +109,9 @@ private:
     bool left_press_cell_ = false;
     int press_row_ = -1, press_col_ = -1;
 };
+
+// The one routine that puts a logo into a grid: every cell cleared, then the set
+// pixels in SET_COLOUR, with a single repaint at the end.
+void paint_bitmap(GridControl& grid, const logo::Bitmap& bitmap);
+// A 14 x 72 grid's cells as a logo, by the reading test.
+logo::Bitmap bitmap_of(const GridControl& grid);

@@ -17,8 +17,8 @@ public:
 // A grid's redrawing off for as long as the guard lives; on again (one repaint) at the end.
 class RedrawOff {
 public:
-    explicit RedrawOff(GridControl& grid) : grid_(grid) { grid_.setRedraw(false); }
-    ~RedrawOff() { grid_.setRedraw(true); }
+    explicit RedrawOff(GridControl& grid) : grid_(grid) { grid_.set_redraw(false); }
+    ~RedrawOff() { grid_.set_redraw(true); }
     RedrawOff(const RedrawOff&) = delete;
     RedrawOff& operator=(const RedrawOff&) = delete;
 

@@ -1,5 +1,5 @@
 // The variables shared by every window for the whole run. One instance lives in
-// main() and is handed to Form1; every other window reaches it through Form1.
+// main(); the main window hands it to every window it starts.
 #pragma once
 
 #include <QString>

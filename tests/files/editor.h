@@ -1,9 +1,12 @@
 // A main window whose message boxes and modal windows are answered by the test.
 #pragma once
 
-#include "main_window/form1.h"
+#include "main_window/main_window.h"
 #include "support/fakes.h"
+#include "support/widgets.h"
 
+#include <QAction>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -11,23 +14,25 @@ struct Editor {
     Module1 module1;
     std::vector<RecordedMessage> messages;
     std::vector<ScriptedModal::Script> scripts;
-    Form1 form{module1};
+    MainWindow form{module1};
 
     Editor()
     {
-        form.services.messages = std::make_unique<RecordingMessages>(messages);
-        form.services.modal = std::make_unique<ScriptedModal>(scripts);
+        form.services().messages = std::make_unique<RecordingMessages>(messages);
+        form.services().modal = std::make_unique<ScriptedModal>(scripts);
     }
+    // A scripted dialog that never ran fails the test it was written for.
+    ~Editor() { QTest::qVerify(scripts.empty(), "scripts.empty()", "a scripted dialog never ran", __FILE__, __LINE__); }
 
-    void draw(const std::string& bits)
-    {
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
-                form.set_pixel(y, x, logo::bit_is_set(bits, x, y) ? logo::SET_COLOUR : 0);
-    }
-    std::string bits() const { return form.grid_bits().toStdString(); }
+    // The menu's commands, as a user picks them.
+    void new_logo() { child<QAction>(form, "Logo_new")->trigger(); }
+    void open_file() { child<QAction>(form, "logo_open_f")->trigger(); }
+    void save_file() { child<QAction>(form, "logo_save_f")->trigger(); }
+
+    void draw(const std::string& bits) { form.set_logo(logo::Bitmap::from_bits(bits)); }
+    std::string bits() const { return form.logo().bits(); }
     // What the preview grid shows must always match the editing grid.
-    std::string preview_bits() const { return logo::bits_from_cells(form.MSFlexGrid2->cells()); }
+    std::string preview_bits() const { return bitmap_of(*child<GridControl>(form, "MSFlexGrid2")).bits(); }
     QString caption() const { return form.windowTitle(); }
 
     bool open(const QString& path, const QString& name)

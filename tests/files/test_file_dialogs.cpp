@@ -1,11 +1,12 @@
-// The open and save dialogs, driven with real mouse and key events through Form1.
-#include "dialogs/open_form.h"
-#include "dialogs/save_form.h"
+// The open and save dialogs, driven with real mouse and key events through the main window.
+#include "dialogs/file_lists.h"
+#include "platform/image_button.h"
 #include "editor.h"
 #include "files/pictures.h"
 #include "fixtures.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,7 +64,28 @@ void type_name(QLineEdit* box, const QString& text)
     QTest::keyClicks(box, text);
 }
 
-std::string grid_bits(const GridControl* grid) { return logo::bits_from_cells(grid->cells()); }
+std::string grid_bits(const GridControl* grid) { return bitmap_of(*grid).bits(); }
+
+// A file dialog's controls, found by their given names.
+struct Controls {
+    explicit Controls(QDialog& d)
+        : Drive1(child<DriveList>(d, "Drive1")), Dir1(child<FolderList>(d, "Dir1")), File1(child<FileList>(d, "File1")),
+          Text1(child<QLineEdit>(d, "Text1")), Combo1(child<QComboBox>(d, "Combo1")),
+          cancel_b(child<ImageButton>(d, "cancel_b")), open_b(d.findChild<ImageButton*>(QStringLiteral("open_b"))),
+          save_b(d.findChild<ImageButton*>(QStringLiteral("save_b"))),
+          MSFlexGrid2(d.findChild<GridControl*>(QStringLiteral("MSFlexGrid2")))
+    {
+    }
+    DriveList* Drive1;
+    FolderList* Dir1;
+    FileList* File1;
+    QLineEdit* Text1;
+    QComboBox* Combo1;
+    ImageButton* cancel_b;
+    ImageButton* open_b;       // the open dialog's
+    ImageButton* save_b;       // the save dialog's
+    GridControl* MSFlexGrid2;  // the open dialog's preview
+};
 }  // namespace
 
 class TestFileDialogs : public QObject {
@@ -115,9 +137,10 @@ void TestFileDialogs::open_dialog_starts_in_last_dir_with_nol_files()
     e.module1.last_dir = folder;
     bool ran = false;
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<open_form&>(d);
+        const Controls f(d);
         ran = true;
-        QCOMPARE(f.windowTitle(), QStringLiteral("Open from file"));
+        QCOMPARE(d.objectName(), QStringLiteral("open_form"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("Open from file"));
         QCOMPARE(f.Dir1->path(), folder);
         QCOMPARE(f.File1->path(), folder);
         QCOMPARE(f.Combo1->currentText(), QStringLiteral("NOL files"));
@@ -127,14 +150,14 @@ void TestFileDialogs::open_dialog_starts_in_last_dir_with_nol_files()
         QVERIFY(f.Text1->text().isEmpty());
         QCOMPARE(grid_bits(f.MSFlexGrid2), blank());
         QCOMPARE(f.MSFlexGrid2->cell_rect(0, 0).size(), QSize(2, 2));
-        QCOMPARE(f.palette().color(QPalette::Window), QColor(247, 173, 0));
+        QCOMPARE(d.palette().color(QPalette::Window), QColor(247, 173, 0));
         QCOMPARE(f.open_b->toolTip(), QStringLiteral("Open logo"));
         QCOMPARE(f.cancel_b->toolTip(), QStringLiteral("Cancel"));
         const QStringList types{"NOL files", "BMP files", "GIF files", "MCN files"};
         for (int i = 0; i < types.size(); ++i)
             QCOMPARE(f.Combo1->itemText(i), types[i]);
     });
-    e.form.openlogo_1();
+    e.open_file();
     QVERIFY(ran);
 }
 
@@ -144,7 +167,7 @@ void TestFileDialogs::selecting_previews_and_cancel_keeps_the_logo()
     e.module1.last_dir = folder;
     e.module1.logo_bits = QStringLiteral("kept");
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<open_form&>(d);
+        const Controls f(d);
         click(f.File1, QStringLiteral("a.nol"));
         QCOMPARE(f.Text1->text(), QStringLiteral("a.nol"));
         QCOMPARE(e.module1.logo_path, at("a.nol"));
@@ -178,9 +201,9 @@ void TestFileDialogs::selecting_previews_and_cancel_keeps_the_logo()
         QCOMPARE(grid_bits(f.MSFlexGrid2), one_pixel(3, 3));
         click(f.File1, QStringLiteral("e.nol"));
         QTest::mouseClick(f.cancel_b, Qt::LeftButton);
-        QVERIFY(!f.isVisible());
+        QVERIFY(!d.isVisible());
     });
-    e.form.openlogo_1();
+    e.open_file();
     QCOMPARE(e.module1.logo_path, at("sub/e.nol"));  // a selection sets it, even when cancelled
     QCOMPARE(e.module1.logo_name, QStringLiteral("new_logo"));
     QCOMPARE(e.module1.logo_bits, QStringLiteral("kept"));
@@ -219,7 +242,7 @@ void TestFileDialogs::opening()
     e.module1.last_dir = folder;
     e.module1.logo_bits = QString::fromStdString(one_pixel(7, 7));
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<open_form&>(d);
+        const Controls f(d);
         if (dir != folder)
             double_click(f.Dir1, QStringLiteral("sub"));
         if (name.endsWith(u".gif"))
@@ -233,9 +256,9 @@ void TestFileDialogs::opening()
             else
                 QTest::mouseClick(f.open_b, Qt::LeftButton);
         }
-        QVERIFY(!f.isVisible());
+        QVERIFY(!d.isVisible());
     });
-    e.form.openlogo_1();
+    e.open_file();
     QCOMPARE(e.module1.logo_path, dir + QDir::separator() + name);
     QCOMPARE(e.module1.logo_name, name);
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (%1)").arg(name));
@@ -245,8 +268,8 @@ void TestFileDialogs::opening()
 
     // The next dialog starts where last_dir says.
     QString started;
-    e.scripts.push_back([&](QDialog& d) { started = dynamic_cast<open_form&>(d).Dir1->path(); });
-    e.form.openlogo_1();
+    e.scripts.push_back([&](QDialog& d) { started = Controls(d).Dir1->path(); });
+    e.open_file();
     QCOMPARE(started, e.module1.last_dir);
 }
 
@@ -255,8 +278,8 @@ void TestFileDialogs::open_with_an_empty_name_repaints_the_buffer()
     Editor e;
     e.module1.last_dir = folder;
     e.module1.logo_bits = QString::fromStdString(one_pixel(8, 8));
-    e.scripts.push_back([&](QDialog& d) { QTest::mouseClick(dynamic_cast<open_form&>(d).open_b, Qt::LeftButton); });
-    e.form.openlogo_1();
+    e.scripts.push_back([&](QDialog& d) { QTest::mouseClick(Controls(d).open_b, Qt::LeftButton); });
+    e.open_file();
     QCOMPARE(e.module1.logo_path, folder + QDir::separator());
     QCOMPARE(e.module1.logo_name, QString());
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 ()"));
@@ -269,14 +292,14 @@ void TestFileDialogs::open_that_fails_keeps_name_and_caption()
     e.module1.last_dir = folder;
     e.draw(sample_bits());
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<open_form&>(d);
+        const Controls f(d);
         choose(f.Combo1, 2);
         click(f.File1, QStringLiteral("broken.gif"));
         QCOMPARE(grid_bits(f.MSFlexGrid2), blank());  // nothing to preview, and no message yet
         QVERIFY(e.messages.empty());
         double_click(f.File1, QStringLiteral("broken.gif"));
     });
-    e.form.openlogo_1();
+    e.open_file();
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(QStringLiteral("broken.gif")));
     QCOMPARE(e.module1.logo_name, QStringLiteral("new_logo"));
@@ -289,18 +312,18 @@ void TestFileDialogs::missing_last_dir_and_drive_fall_back_to_home()
     Editor e;
     e.module1.last_dir = folder + QStringLiteral("/gone");
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<open_form&>(d);
+        const Controls f(d);
         QCOMPARE(f.Dir1->path(), QDir::cleanPath(QDir::homePath()));
         // A drive that has gone away since the list was made.
         f.Drive1->addItem(QStringLiteral("/gone"), folder + QStringLiteral("/gone"));
-        f.Dir1->setPath(folder);
+        f.Dir1->set_path(folder);
         type_name(f.Text1, QStringLiteral("typed"));
         f.Drive1->setFocus();
         QTest::keyClick(f.Drive1, Qt::Key_End);
         QCOMPARE(f.Dir1->path(), QDir::cleanPath(QDir::homePath()));
         QVERIFY(f.Text1->text().isEmpty());
     });
-    e.form.openlogo_1();
+    e.open_file();
 }
 
 void TestFileDialogs::save_dialog_loading_data()
@@ -329,8 +352,9 @@ void TestFileDialogs::save_dialog_loading()
     const QString caption = e.caption();
     const QStringList patterns{"*.nol", "*.bmp", "*.mcn"};
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<save_form&>(d);
-        QCOMPARE(f.windowTitle(), QStringLiteral("Save to file"));
+        const Controls f(d);
+        QCOMPARE(d.objectName(), QStringLiteral("save_form"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("Save to file"));
         QCOMPARE(f.Text1->text(), shown);
         QCOMPARE(f.Combo1->currentIndex(), type);
         QCOMPARE(f.File1->pattern(), patterns[type]);
@@ -338,7 +362,7 @@ void TestFileDialogs::save_dialog_loading()
         QCOMPARE(f.save_b->toolTip(), QStringLiteral("Save logo to disc"));
         QTest::mouseClick(f.cancel_b, Qt::LeftButton);
     });
-    e.form.savelogo_1();
+    e.save_file();
     // The renaming sticks even though the dialog was cancelled; the caption waits.
     QCOMPARE(e.module1.logo_name, shown);
     QCOMPARE(e.caption(), caption);
@@ -365,13 +389,13 @@ void TestFileDialogs::save_type_change()
     Editor e;
     e.module1.last_dir = folder;
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<save_form&>(d);
+        const Controls f(d);
         type_name(f.Text1, typed);
         choose(f.Combo1, type);
         QCOMPARE(f.Text1->text(), shown);
         QCOMPARE(f.File1->pattern(), (QStringList{"*.nol", "*.bmp", "*.mcn"}[type]));
     });
-    e.form.savelogo_1();
+    e.save_file();
 }
 
 void TestFileDialogs::saving_data()
@@ -400,16 +424,16 @@ void TestFileDialogs::saving()
     e.module1.last_dir = tmp.path();
     e.module1.logo_name = logo_name;
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<save_form&>(d);
+        const Controls f(d);
         double_click(f.Dir1, QDir(folder).dirName());
         if (f.Combo1->currentIndex() != type)
             choose(f.Combo1, type);
         if (!typed.isEmpty())
             type_name(f.Text1, typed);
         QTest::mouseClick(f.save_b, Qt::LeftButton);
-        QVERIFY(!f.isVisible());
+        QVERIFY(!d.isVisible());
     });
-    e.form.savelogo_1();
+    e.save_file();
     QCOMPARE(e.module1.logo_path, folder + QDir::separator() + saved);
     QCOMPARE(e.module1.logo_name, saved);
     QCOMPARE(e.module1.last_dir, folder);
@@ -418,7 +442,7 @@ void TestFileDialogs::saving()
     QVERIFY(e.messages.empty());
 
     // What was saved opens again as the same logo.
-    e.form.new_logo_1();
+    e.new_logo();
     QVERIFY(e.open(at(saved), saved));
     QCOMPARE(e.bits(), sample_bits());
 }
@@ -428,16 +452,16 @@ void TestFileDialogs::save_with_an_empty_name_stays_open()
     Editor e;
     e.module1.last_dir = folder;
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<save_form&>(d);
+        const Controls f(d);
         double_click(f.Dir1, QStringLiteral("sub"));
         type_name(f.Text1, QString());
         QTest::mouseClick(f.save_b, Qt::LeftButton);
-        QVERIFY(f.isVisible());
+        QVERIFY(d.isVisible());
         QTest::mouseDClick(f.Text1, Qt::LeftButton);  // does nothing
-        QVERIFY(f.isVisible());
+        QVERIFY(d.isVisible());
         QTest::mouseClick(f.cancel_b, Qt::LeftButton);
     });
-    e.form.savelogo_1();
+    e.save_file();
     QCOMPARE(e.module1.last_dir, folder);
     QCOMPARE(QDir(at("sub")).entryList(QDir::Files), QStringList{"e.nol"});
 }
@@ -447,18 +471,18 @@ void TestFileDialogs::save_list_and_folder_events()
     Editor e;
     e.module1.last_dir = folder;
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<save_form&>(d);
+        const Controls f(d);
         QCOMPARE(f.File1->files(), (QStringList{"a.nol", "LOGO.NOL", "Mixed.Nol"}));
         click(f.File1, QStringLiteral("LOGO.NOL"));
         QCOMPARE(f.Text1->text(), QStringLiteral("LOGO.NOL"));
         double_click(f.File1, QStringLiteral("a.nol"));  // only names the file
         QCOMPARE(f.Text1->text(), QStringLiteral("a.nol"));
-        QVERIFY(f.isVisible());
+        QVERIFY(d.isVisible());
         double_click(f.Dir1, QStringLiteral("sub"));  // the name box keeps its text
         QCOMPARE(f.File1->files(), QStringList{"e.nol"});
         QCOMPARE(f.Text1->text(), QStringLiteral("a.nol"));
     });
-    e.form.savelogo_1();
+    e.save_file();
     QCOMPARE(e.module1.last_dir, folder);
     QCOMPARE(fixtures::read(at("a.nol")), files::nol_bytes(sample_bits()));
 }
@@ -470,11 +494,11 @@ void TestFileDialogs::save_that_fails_is_reported()
     QDir().mkpath(doomed);
     e.module1.last_dir = doomed;
     e.scripts.push_back([&](QDialog& d) {
-        auto& f = dynamic_cast<save_form&>(d);
+        const Controls f(d);
         QDir(doomed).removeRecursively();
         QTest::mouseClick(f.save_b, Qt::LeftButton);
     });
-    e.form.savelogo_1();
+    e.save_file();
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(QStringLiteral("new_logo.nol")));
 }

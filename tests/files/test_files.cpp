@@ -1,4 +1,4 @@
-// The logo file formats and Form1's open_logo, paintlogo and save_logo.
+// The logo file formats and the main window's open_logo, paintlogo and save_logo.
 #include "editor.h"
 #include "files/pictures.h"
 #include "fixtures.h"
@@ -165,7 +165,7 @@ void TestFiles::round_trip_through_the_editor()
     Editor e;
     e.draw(sample_bits());
     e.save(at(name));
-    e.form.new_logo_1();
+    e.new_logo();
     QCOMPARE(e.bits(), std::string(logo::PIXELS, '0'));
 
     QVERIFY(e.open(at(name), name));
@@ -409,7 +409,7 @@ void TestFiles::the_download_browser_paint_reads_no_file()
     e.module1.logo_path = at("web.nol");
     e.module1.logo_name = QStringLiteral("web.nol");
     e.module1.logo_bits = QString::fromStdString(sample_bits());
-    QVERIFY(e.form.paintlogo(Form1::PaintFrom::buffer));
+    QVERIFY(e.form.paintlogo(LogoHost::PaintFrom::buffer));
     QCOMPARE(e.bits(), sample_bits());
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (web.nol)"));
 }

@@ -1,0 +1,168 @@
+#include "dialogs/open_dialog.h"
+
+#include "dialogs/dialog_look.h"
+#include "files/pictures.h"
+
+#include <QDir>
+#include <QEvent>
+
+namespace {
+struct Entry {
+    const char* text;
+    const char* pattern;
+};
+constexpr Entry TYPES[] = {
+    {"NOL files", "*.nol"},
+    {"BMP files", "*.bmp"},
+    {"GIF files", "*.gif"},
+    {"MCN files", "*.mcn"},
+};
+}  // namespace
+
+OpenDialog::OpenDialog(Module1& module1, LogoHost& host, QWidget* parent)
+    : QDialog(parent), module1_(module1), host_(host)
+{
+    using dialog_look::place;
+    setObjectName(QStringLiteral("open_form"));
+    setWindowTitle(QStringLiteral("Open from file"));
+    if (parent)
+        setWindowIcon(parent->windowIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    dialog_look::colour(*this);
+    resize(twips_to_px(6420), twips_to_px(4890));
+
+    drive_list_ = new DriveList(this);
+    place(drive_list_, "Drive1", 105, 120, 2520, 315);
+    folder_list_ = new FolderList(this);
+    place(folder_list_, "Dir1", 90, 525, 2520, 3465);
+    file_list_ = new FileList(this);
+    place(file_list_, "File1", 2700, 105, 3540, 3015);
+    name_box_ = new QLineEdit(this);
+    place(name_box_, "Text1", 2715, 3240, 3525, 330);
+    name_box_->installEventFilter(this);
+    type_list_ = new QComboBox(this);
+    place(type_list_, "Combo1", 2715, 3675, 3540, 315);
+    for (const Entry& t : TYPES)
+        type_list_->addItem(QString::fromLatin1(t.text), QString::fromLatin1(t.pattern));
+
+    preview_grid_ = new GridControl(this);
+    place(preview_grid_, "MSFlexGrid2", 225, 4215, 2235, 495);
+    preview_grid_->set_rows(logo::HEIGHT);
+    preview_grid_->set_cols(logo::WIDTH);
+    preview_grid_->set_back_colour(Qt::white);
+    // At two screen pixels a cell, lines would hide the picture: they take the cells' colour.
+    preview_grid_->set_grid_colour(Qt::white);
+
+    cancel_button_ = new ImageButton(ImageButton::Icon::CrossedBox, QStringLiteral("Cancel"), QStringLiteral("Cancel"), this);
+    place(cancel_button_, "cancel_b", 3915, 4275, 990, 360);
+    open_button_ = new ImageButton(ImageButton::Icon::Folder, QStringLiteral("Open"), QStringLiteral("Open logo"), this);
+    place(open_button_, "open_b", 5115, 4275, 990, 360);
+
+    connect(drive_list_, &DriveList::changed, this, &OpenDialog::drive_changed);
+    connect(folder_list_, &FolderList::changed, this, &OpenDialog::folder_changed);
+    connect(type_list_, &QComboBox::activated, this, &OpenDialog::type_chosen);
+    connect(file_list_, &FileList::selected, this, &OpenDialog::file_selected);
+    connect(file_list_, &FileList::double_clicked, this, &OpenDialog::file_double_clicked);
+    connect(cancel_button_, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(open_button_, &QAbstractButton::clicked, this, &OpenDialog::open_clicked);
+
+    load();
+}
+
+void OpenDialog::load()
+{
+    folder_list_->set_path(module1_.last_dir);
+    for (int r = 0; r < preview_grid_->rows(); ++r)
+        preview_grid_->set_row_height(r, 30);
+    for (int c = 0; c < preview_grid_->cols(); ++c)
+        preview_grid_->set_col_width(c, 30);
+    picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
+    picture_.fill(palette().color(QPalette::Button));
+    file_list_->set_pattern(QStringLiteral("*.nol"));
+    type_list_->setCurrentIndex(0);
+}
+
+void OpenDialog::drive_changed() { folder_list_->set_path(drive_list_->drive_folder()); }
+
+void OpenDialog::folder_changed()
+{
+    file_list_->set_path(folder_list_->path());
+    name_box_->clear();
+}
+
+void OpenDialog::type_chosen()
+{
+    file_list_->set_pattern(type_list_->currentData().toString());
+    name_box_->clear();
+}
+
+void OpenDialog::file_selected()
+{
+    name_box_->setText(file_list_->file_name());
+    module1_.logo_path = composed_path();
+    preview();
+}
+
+void OpenDialog::file_double_clicked()
+{
+    name_box_->setText(file_list_->file_name());
+    open_now();
+}
+
+void OpenDialog::open_clicked()
+{
+    module1_.last_dir = folder_list_->path();
+    open_now();
+}
+
+bool OpenDialog::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == name_box_ && e->type() == QEvent::MouseButtonDblClick)
+        open_now();
+    return QDialog::eventFilter(watched, e);
+}
+
+QString OpenDialog::composed_path() const { return file_list_->path() + QDir::separator() + name_box_->text(); }
+
+void OpenDialog::open_now()
+{
+    Module1& m = module1_;
+    const QString name_before = m.logo_name;
+    m.logo_path = composed_path();
+    m.logo_name = name_box_->text();
+    accept();
+    // A file that could not be opened leaves the logo as it was, and its name with it.
+    if (!host_.open_logo())
+        m.logo_name = name_before;
+}
+
+void OpenDialog::preview()
+{
+    const QString& path = module1_.logo_path;
+    const files::Types types = files::types_in(path);
+    // A name may hold more than one type: what each reads is shown together.
+    logo::Bitmap shown;
+    auto paint = [&shown](const std::string& bits) { shown |= logo::Bitmap::from_bits(bits); };
+    // A file that cannot be read previews as nothing; opening it says why.
+    try {
+        if (types.nol)
+            paint(files::nol_bits(files::read_head(path)));
+    } catch (const files::FileError&) {
+    }
+    try {
+        if (types.picture()) {
+            const QImage picture = files::read_picture(path);
+            picture_.fill(palette().color(QPalette::Button));
+            files::place_picture(picture_, picture);
+            paint(files::bits_of_picture(picture_));
+        }
+    } catch (const files::FileError&) {
+    }
+    try {
+        if (types.mcn)
+            paint(files::mcn_bits(files::read_head(path)));
+    } catch (const files::FileError&) {
+    }
+    paint_bitmap(*preview_grid_, shown);
+}

@@ -1,0 +1,136 @@
+#include "dialogs/save_dialog.h"
+
+#include "dialogs/dialog_look.h"
+#include "files/formats.h"
+
+#include <QDir>
+
+namespace {
+struct Entry {
+    const char* text;
+    const char* pattern;
+    const char* extension;
+};
+constexpr Entry TYPES[] = {
+    {"NOL filetype", "*.nol", ".nol"},
+    {"BMP filetype", "*.bmp", ".bmp"},
+    {"MCN (Mosaicon) filetype", "*.mcn", ".mcn"},
+};
+constexpr int TYPE_COUNT = static_cast<int>(std::size(TYPES));
+
+QString extension(int index) { return QString::fromLatin1(TYPES[index].extension); }
+
+QString replace_last_four(const QString& text, const QString& with) { return text.left(text.size() - 4) + with; }
+}  // namespace
+
+SaveDialog::SaveDialog(Module1& module1, LogoHost& host, QWidget* parent)
+    : QDialog(parent), module1_(module1), host_(host)
+{
+    using dialog_look::place;
+    setObjectName(QStringLiteral("save_form"));
+    setWindowTitle(QStringLiteral("Save to file"));
+    if (parent)
+        setWindowIcon(parent->windowIcon());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    dialog_look::colour(*this);
+    setFixedSize(twips_to_px(6420), twips_to_px(4575));
+
+    drive_list_ = new DriveList(this);
+    place(drive_list_, "Drive1", 90, 150, 2520, 315);
+    folder_list_ = new FolderList(this);
+    place(folder_list_, "Dir1", 90, 570, 2520, 3915);
+    file_list_ = new FileList(this);
+    place(file_list_, "File1", 2700, 135, 3540, 3015);
+    name_box_ = new QLineEdit(this);
+    place(name_box_, "Text1", 2700, 3270, 3525, 330);
+    type_list_ = new QComboBox(this);
+    place(type_list_, "Combo1", 2715, 3705, 3510, 315);
+    for (const Entry& t : TYPES)
+        type_list_->addItem(QString::fromLatin1(t.text), QString::fromLatin1(t.pattern));
+
+    cancel_button_ = new ImageButton(ImageButton::Icon::CrossedBox, QStringLiteral("Cancel"), QStringLiteral("Cancel"), this);
+    place(cancel_button_, "cancel_b", 3990, 4110, 990, 360);
+    save_button_ = new ImageButton(ImageButton::Icon::Diskette, QStringLiteral("Save"), QStringLiteral("Save logo to disc"),
+                             this);
+    place(save_button_, "save_b", 5175, 4110, 990, 360);
+
+    connect(drive_list_, &DriveList::changed, this, &SaveDialog::drive_changed);
+    connect(folder_list_, &FolderList::changed, this, &SaveDialog::folder_changed);
+    connect(type_list_, &QComboBox::activated, this, &SaveDialog::type_chosen);
+    connect(file_list_, &FileList::selected, this, &SaveDialog::file_selected);
+    connect(file_list_, &FileList::double_clicked, this, &SaveDialog::file_selected);
+    connect(cancel_button_, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(save_button_, &QAbstractButton::clicked, this, &SaveDialog::save_clicked);
+
+    load();
+}
+
+void SaveDialog::choose_type(int index)
+{
+    type_list_->setCurrentIndex(index);
+    file_list_->set_pattern(QString::fromLatin1(TYPES[index].pattern));
+}
+
+void SaveDialog::load()
+{
+    QString& name = module1_.logo_name;
+    choose_type(0);
+    if (name.isEmpty())
+        name = QStringLiteral("new_logo.nol");
+    // The name itself changes here, whether or not the dialog is confirmed.
+    const files::Types t = files::types_in(name);
+    if (t.nol)
+        choose_type(0);
+    if (t.bmp)
+        choose_type(1);
+    if (t.gif) {
+        name = replace_last_four(name, QStringLiteral(".bmp"));
+        choose_type(1);
+    }
+    if (t.mcn) {
+        name = replace_last_four(name, QStringLiteral(".mcn"));
+        choose_type(2);
+    }
+    folder_list_->set_path(module1_.last_dir);
+    name_box_->setText(name);
+}
+
+void SaveDialog::drive_changed()
+{
+    folder_list_->set_path(drive_list_->drive_folder());
+    name_box_->clear();
+}
+
+void SaveDialog::folder_changed() { file_list_->set_path(folder_list_->path()); }
+
+void SaveDialog::type_chosen()
+{
+    const int chosen = type_list_->currentIndex();
+    file_list_->set_pattern(QString::fromLatin1(TYPES[chosen].pattern));
+    const QString text = name_box_->text();
+    for (int other = 0; other < TYPE_COUNT; ++other)
+        if (other != chosen && files::holds(text, extension(other))) {
+            name_box_->setText(replace_last_four(text, extension(chosen)));
+            return;
+        }
+}
+
+void SaveDialog::file_selected() { name_box_->setText(file_list_->file_name()); }
+
+void SaveDialog::save_clicked()
+{
+    if (name_box_->text().isEmpty())
+        return;
+    hide();
+    Module1& m = module1_;
+    const QString ext = extension(type_list_->currentIndex());
+    auto completed = [&ext](QString s) { return files::holds(s, ext) ? s : s + ext; };
+    m.logo_path = completed(file_list_->path() + QDir::separator() + name_box_->text());
+    m.logo_name = completed(name_box_->text());
+    m.last_dir = folder_list_->path();
+    if (parentWidget())
+        parentWidget()->repaint();
+    host_.save_logo();
+    accept();
+}

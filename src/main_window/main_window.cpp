@@ -1,0 +1,288 @@
+#include "main_window/main_window.h"
+
+#include "platform/guards.h"
+#include "model/pixel_font.h"
+#include "platform/pixel_text.h"
+#include "platform/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+const QColor GRID_GREEN(0, 192, 0);
+const QColor GRID_LINES(192, 192, 192);
+
+// The window's background: black, with the program's name drawn the way a phone
+// would show it, one amber block per logo pixel.
+QPixmap make_background(QSize size, qreal dpr)
+{
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::black);
+    QPainter p(&pixmap);
+
+    std::string word(logo::PIXELS, '0');
+    pixel_font::draw_text(word, "MOSAICON", (logo::WIDTH - pixel_font::text_width("MOSAICON")) / 2,
+                          (logo::HEIGHT - pixel_font::GLYPH_H) / 2);
+    const int block = 3;
+    const QPoint origin(twips_to_px(480), twips_to_px(4200));
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
+                       logo::bit_is_set(word, x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
+    const QColor grey(120, 120, 120);
+    draw_pixel_text(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),
+                    QStringLiteral("LOGO EDITOR"), 1, grey);
+    draw_pixel_text(p, QRectF(twips_to_px(3600), twips_to_px(1830), twips_to_px(1100), twips_to_px(495)),
+                    QStringLiteral("PREVIEW"), 1, grey);
+    return pixmap;
+}
+}  // namespace
+
+MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* parent)
+    : QMainWindow(parent), module1_(m), phone_(link ? std::move(link) : make_unavailable_phone_link())
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    auto* client = new QWidget(this);
+    client->setFixedSize(twips_to_px(7395), twips_to_px(5850));
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    auto make_grid = [client](const char* name, QRect geometry, int twips) {
+        auto* grid = new GridControl(client);
+        grid->setObjectName(QString::fromLatin1(name));
+        grid->setGeometry(geometry);
+        grid->set_rows(logo::HEIGHT);
+        grid->set_cols(logo::WIDTH);
+        grid->set_back_colour(GRID_GREEN);
+        grid->set_grid_colour(GRID_LINES);
+        for (int r = 0; r < logo::HEIGHT; ++r)
+            grid->set_row_height(r, twips);
+        for (int c = 0; c < logo::WIDTH; ++c)
+            grid->set_col_width(c, twips);
+        return grid;
+    };
+    edit_grid_ = make_grid("MSFlexGrid1", twips_rect(480, 345, 6480, 1260), 97);
+    preview_grid_ = make_grid("MSFlexGrid2", twips_rect(4785, 1830, 2250, 495), 23);
+    preview_grid_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(edit_grid_, &GridControl::clicked, this, &MainWindow::edit_grid_clicked);
+    connect(edit_grid_, &GridControl::mouse_moved, this,
+            [this](Qt::MouseButtons buttons, QPoint) { edit_grid_mouse_moved(buttons); });
+
+    picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
+    picture_.fill(Qt::white);
+
+    build_menu();
+    build_buttons();
+    menuBar()->adjustSize();
+    adjustSize();
+    setFixedSize(sizeHint());
+
+    // Start-up.
+    module1_.app_title = QStringLiteral("Mosaicon v. 1.1");
+    module1_.last_dir = QCoreApplication::applicationDirPath();
+    module1_.logo_name = QStringLiteral("new_logo");
+    update_caption();
+    module1_.results_held = false;
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_menu()
+{
+    logo_menu_ = menuBar()->addMenu(QStringLiteral("&Logo"));
+    logo_menu_->setObjectName(QStringLiteral("logo_menu"));
+    auto add = [this](const char* name, const QString& caption, void (MainWindow::*command)(),
+                      QKeySequence shortcut = {}) {
+        QAction* a = logo_menu_->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(shortcut);
+        connect(a, &QAction::triggered, this, command);
+        return a;
+    };
+    new_action_ = add("Logo_new", QStringLiteral("&New"), &MainWindow::new_logo, QKeySequence(Qt::CTRL | Qt::Key_N));
+    open_action_ = add("logo_open_f", QStringLiteral("&Open from file"), &MainWindow::open_file);
+    save_action_ = add("logo_save_f", QStringLiteral("&Save to file"), &MainWindow::save_file,
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
+    logo_menu_->addSeparator();
+    phone_download_action_ = add("logo_phone_d", QStringLiteral("Download &from Phone"), &MainWindow::download_from_phone);
+    phone_upload_action_ = add("logo_phone_u", QStringLiteral("Upload &to Phone"), &MainWindow::upload_to_phone);
+    logo_menu_->addSeparator();
+    web_download_action_ = add("logo_web_d", QStringLiteral("&Download from WEB"), &MainWindow::download_from_web);
+    web_upload_action_ = add("logo_web_u", QStringLiteral("&Upload to WEB"), &MainWindow::upload_to_web);
+    logo_menu_->addSeparator();
+    sms_action_ = add("logo_send", QStringLiteral("Send as SMS"), &MainWindow::send_as_sms);
+    logo_menu_->addSeparator();
+    invert_action_ = add("logo_invert", QStringLiteral("&Invert_colors"), &MainWindow::invert_logo,
+                         QKeySequence(Qt::CTRL | Qt::Key_I));
+    logo_menu_->addSeparator();
+    exit_action_ = logo_menu_->addAction(QStringLiteral("E&xit"));
+    exit_action_->setObjectName(QStringLiteral("close_menu"));
+    connect(exit_action_, &QAction::triggered, this, &QWidget::close);
+
+    help_menu_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    help_menu_->setObjectName(QStringLiteral("Help_menu"));
+    help_action_ = help_menu_->addAction(QStringLiteral("&Help"));
+    help_action_->setObjectName(QStringLiteral("help"));
+    help_action_->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help_action_, &QAction::triggered, this, &MainWindow::show_help);
+}
+
+void MainWindow::build_buttons()
+{
+    using I = ImageButton::Icon;
+    auto make = [this](const char* name, I icon, const char* word, const char* tip, int left, int top,
+                       void (MainWindow::*command)()) {
+        auto* b = new ImageButton(icon, QString::fromLatin1(word), QString::fromLatin1(tip), centralWidget());
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(twips_rect(left, top, 960, 375));
+        connect(b, &QAbstractButton::clicked, this, command);
+        return b;
+    };
+    new_button_ = make("newlogo", I::Document, "New", "Create New Logo", 3900, 4050, &MainWindow::new_logo);
+    invert_button_ = make("Invert", I::Arrows, "Invert", "Invert logo colors", 5025, 4050, &MainWindow::invert_logo);
+    sms_button_ = make("send", I::Handset, "SMS", "Send logo as SMS", 6150, 4050, &MainWindow::send_as_sms);
+    web_download_button_ = make("from_net", I::Globe, "Down", "Download logos from Internet", 3900, 4650,
+                                &MainWindow::download_from_web);
+    phone_download_button_ = make("down", I::Handset, "Down", "Dowload logo from Mobile Phone", 5025, 4650,
+                                  &MainWindow::download_from_phone);
+    open_button_ = make("openlogo", I::Folder, "Open", "Open logo from file", 6150, 4650, &MainWindow::open_file);
+    web_upload_button_ = make("to_net", I::Globe, "Up", "Upload logo to Internet", 3900, 5250,
+                              &MainWindow::upload_to_web);
+    phone_upload_button_ = make("up", I::Handset, "Up", "Upload logo to Mobile Phone", 5025, 5250,
+                                &MainWindow::upload_to_phone);
+    save_button_ = make("savelogo", I::Diskette, "Save", "Save logo to file", 6150, 5250, &MainWindow::save_file);
+}
+
+void MainWindow::update_caption()
+{
+    setWindowTitle(module1_.app_title + QStringLiteral(" (") + module1_.logo_name + QStringLiteral(")"));
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        activate();
+    return QMainWindow::event(e);
+}
+
+void MainWindow::activate()
+{
+    for (int r = 0; r < edit_grid_->rows(); ++r) {
+        edit_grid_->set_row_height(r, 97);
+        preview_grid_->set_row_height(r, 23);
+    }
+    for (int c = 0; c < edit_grid_->cols(); ++c) {
+        edit_grid_->set_col_width(c, 97);
+        preview_grid_->set_col_width(c, 23);
+    }
+    if (picture_.size() != QSize(logo::WIDTH, logo::HEIGHT)) {
+        picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
+        picture_.fill(Qt::white);
+    }
+}
+
+void MainWindow::paintEvent(QPaintEvent*)
+{
+    const QRect client = centralWidget()->geometry();
+    const qreal dpr = devicePixelRatioF();
+    if (background_.size() != client.size() * dpr)
+        background_ = make_background(client.size(), dpr);
+    QPainter p(this);
+    p.drawPixmap(client.topLeft(), background_);
+}
+
+logo::Bitmap MainWindow::logo() const { return bitmap_of(*edit_grid_); }
+
+void MainWindow::set_logo(const logo::Bitmap& logo)
+{
+    Hourglass busy;
+    paint_bitmap(*edit_grid_, logo);
+    paint_bitmap(*preview_grid_, logo);
+}
+
+QString MainWindow::from_hex_to_bin(const QString& hex) const
+{
+    return QString::fromStdString(logo::from_hex_to_bin(hex.toStdString()));
+}
+
+void MainWindow::toggle_current()
+{
+    const logo::Colour c = logo::toggled(edit_grid_->cell_back_colour());
+    edit_grid_->set_cell_back_colour(c);
+    preview_grid_->set_cell_back_colour(c);
+}
+
+void MainWindow::edit_grid_clicked()
+{
+    preview_grid_->set_current_cell(edit_grid_->mouse_row(), edit_grid_->mouse_col());
+    toggle_current();
+}
+
+void MainWindow::edit_grid_mouse_moved(Qt::MouseButtons buttons)
+{
+    const int r = edit_grid_->mouse_row();
+    const int c = edit_grid_->mouse_col();
+    if (r == last_mouse_row_ && c == last_mouse_col_)
+        return;
+    if (buttons == Qt::LeftButton) {
+        edit_grid_->set_current_cell(r, c);
+        preview_grid_->set_current_cell(r, c);
+        toggle_current();
+    }
+    last_mouse_col_ = c;
+    last_mouse_row_ = r;
+}
+
+void MainWindow::invert_logo()
+{
+    Hourglass busy;
+    RedrawOff off1(*edit_grid_);
+    RedrawOff off2(*preview_grid_);
+    for (int y = 0; y < edit_grid_->rows(); ++y)
+        for (int x = 0; x < edit_grid_->cols(); ++x) {
+            edit_grid_->set_current_cell(y, x);
+            preview_grid_->set_current_cell(y, x);
+            const logo::Colour c = edit_grid_->cell_back_colour() == 0 ? logo::SET_COLOUR : 0;
+            edit_grid_->set_cell_back_colour(c);
+            preview_grid_->set_cell_back_colour(c);
+        }
+}
+
+void MainWindow::new_logo()
+{
+    module1_.logo_path.clear();
+    module1_.logo_name = QStringLiteral("new_logo");
+    update_caption();
+    open_logo();
+}
+
+void MainWindow::show_help() { services_.shell->open(this, QStringLiteral("help/help.htm")); }
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    try {
+        if (phone_->Connected())
+            phone_->Disconnect();
+    } catch (const PhoneLinkError&) {
+        // The program ends either way; a link that will not close cleanly is left to the OS.
+    }
+    QMainWindow::closeEvent(e);
+}
+
+// The phone and web windows arrive with their own code; until then these do nothing.
+void MainWindow::download_from_phone() {}
+void MainWindow::upload_to_phone() {}
+void MainWindow::send_as_sms() {}
+void MainWindow::download_from_web() {}
+void MainWindow::upload_to_web() {}
