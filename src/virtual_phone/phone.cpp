@@ -83,13 +83,31 @@ Answer Phone::service(const fbus::Bytes& request)
         r.payload.push_back(0x00);
         return Answer{{r}, {}};
     };
+    const auto bytes = [&](std::size_t count) {
+        Reply r{SERVICE_TYPE, {0x01, 0x08, code, argument}};
+        r.payload.resize(4 + count, 0x00);
+        return Answer{{r}, {}};
+    };
+    // What `gammu identify` asks of a DCT3 phone; the values are a plain 3310's.
     switch (code) {
-    case 0x64:  // service commands on or off
-        return {{Reply{SERVICE_TYPE, {0x01, 0x08, code, argument}}}, {}};
+    case 0x64: {  // service commands on or off; the answer carries a session byte
+        auto a = bytes(2);
+        a.replies[0].payload[5] = 0x5f;
+        return a;
+    }
     case 0x66:
         return text(4, IMEI);
+    case 0x8a:  // SIM lock: all four locks open
+        return bytes(21);
+    case 0xb4: {  // mobile station id, answered as 0xb5
+        auto a = bytes(14);
+        a.replies[0].payload[2] = 0xb5;
+        return a;
+    }
     case 0xc8:
+        if (argument == 0x02) return text(5, "7E2B");  // software checksum
         if (argument == 0x05) return text(5, "0800");  // hardware
+        if (argument == 0x09) return text(5, "5");     // DSP ROM
         if (argument == 0x12) return text(5, "E");     // PPM
         return {};
     case 0xca:

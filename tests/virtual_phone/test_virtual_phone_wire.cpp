@@ -3,6 +3,7 @@
 #include "phone_process.h"
 #include "virtual_phone/codes.h"
 #include "virtual_phone/fbus.h"
+#include "virtual_phone/options.h"
 #include "virtual_phone/sms.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,31 @@ TEST(VirtualPhoneWire, NumbersAndNetworkCodes)
     EXPECT_EQ(decode_network_code(Bytes{0x32, 0xf0, 0x20}), "230 02");
     EXPECT_EQ(decode_network_code(Bytes{0x3a, 0xf0, 0x20}), "");
     for (const char* bad : {"23002", "230 2", "230 002", "23a 02", ""}) EXPECT_FALSE(valid_network_code(bad)) << bad;
+}
+
+TEST(VirtualPhoneWire, CommandLine)
+{
+    using virtual_phone::parse_options;
+    const auto o = parse_options({"--state", "/tmp/p", "--network", "262 01", "--delay", "250", "--corrupt-every", "3",
+                                  "--drop-after", "0", "--baud", "115200", "--no-answer", "--sms-fail", "--link", "/tmp/l"});
+    EXPECT_EQ(o.state, "/tmp/p");
+    EXPECT_EQ(o.network, "262 01");
+    EXPECT_EQ(o.delay_ms, 250u);
+    EXPECT_EQ(o.corrupt_every, 3u);
+    EXPECT_EQ(o.drop_after, 0u);
+    EXPECT_EQ(o.baud, 115200u);
+    EXPECT_TRUE(o.no_answer && o.sms_fail);
+    EXPECT_EQ(o.link, "/tmp/l");
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--delay"}, {"--delay", "-1"}, {"--delay", "1s"}, {"--corrupt-every", "0"}, {"--baud", "12"},
+        {"--network", "23002"}, {"--drop-after", "99999999999999999999"}, {"--colour"},
+    };
+    for (const auto& args : bad) EXPECT_THROW(parse_options(args), std::invalid_argument) << args[0];
+
+    for (const char* option : {"--state", "--network", "--link", "--no-answer", "--sms-fail", "--delay",
+                               "--corrupt-every", "--drop-after", "--baud", "--help"})
+        EXPECT_NE(std::string(virtual_phone::HELP_TEXT).find(option), std::string::npos) << option;
 }
 
 }  // namespace
