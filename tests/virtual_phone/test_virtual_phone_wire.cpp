@@ -160,14 +160,15 @@ TEST(VirtualPhoneWire, CorruptsEveryNthFrameAndFallsSilentWhenTheCableIsPulled)
 {
     PhoneProcess phone(fresh_folder("corrupt"), {"--corrupt-every", "3", "--drop-after", "7"});
     RawLine line(phone.device());
-    std::vector<std::size_t> good_frames;  // per request; the reader drops bad ones
+    std::vector<std::uint8_t> types;  // of the good frames; the reader drops bad ones
     for (int i = 0; i < 5; ++i) {
         line.write(model_request());
-        good_frames.push_back(line.read(300ms).size());
+        for (const auto& frame : line.read(200ms)) types.push_back(frame.type);
     }
-    // An ack and a reply to each request: frames 3 and 6 are spoilt, and after the
-    // seventh nothing comes.
-    EXPECT_EQ(good_frames, (std::vector<std::size_t>{2, 1, 1, 1, 0})) << phone.log();
+    for (const auto& frame : line.read(500ms)) types.push_back(frame.type);
+    // An ack and a reply to each request: the third and sixth frames are spoilt, and
+    // after the seventh nothing comes.
+    EXPECT_EQ(types, (std::vector<std::uint8_t>{0x7f, 0xd2, 0xd2, 0x7f, 0x7f})) << phone.log();
     EXPECT_NE(phone.log().find("cable pulled after 7 frames"), std::string::npos) << phone.log();
 }
 
