@@ -4,6 +4,10 @@
 #include "model/pixel_font.h"
 #include "platform/pixel_text.h"
 #include "platform/twips.h"
+#include "web/download_browser.h"
+#include "web/server_address.h"
+#include "web/transfer.h"
+#include "web/upload_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,6 +82,8 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
 
     picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
     picture_.fill(Qt::white);
+    // The server is looked up at each request, so a changed setting counts at once.
+    inet_ = new Transfer([this] { return server_address(*services_.settings); }, this);
 
     build_menu();
     build_buttons();
@@ -271,6 +277,7 @@ void MainWindow::show_help() { services_.shell->open(this, QStringLiteral("help/
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    inet_->abandon();
     try {
         if (phone_->Connected())
             phone_->Disconnect();
@@ -280,9 +287,19 @@ void MainWindow::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
 }
 
-// The phone and web windows arrive with their own code; until then these do nothing.
+// The phone windows arrive with their own code; until then these do nothing.
 void MainWindow::download_from_phone() {}
 void MainWindow::upload_to_phone() {}
 void MainWindow::send_as_sms() {}
-void MainWindow::download_from_web() {}
-void MainWindow::upload_to_web() {}
+
+void MainWindow::download_from_web()
+{
+    DownloadBrowser window(module1_, *this, *inet_, this);
+    services_.modal->run(window);
+}
+
+void MainWindow::upload_to_web()
+{
+    UploadWindow window(module1_, *this, *inet_, this);
+    services_.modal->run(window);
+}

@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class Transfer;
 namespace files {
 class FileError;
 }
@@ -69,6 +70,7 @@ private:
     Module1& module1_;
     Services services_;
     std::unique_ptr<PhoneLink> phone_;
+    Transfer* inet_ = nullptr;  // "Inet1": the HTTP transfer both web windows share
 
     GridControl* edit_grid_ = nullptr;     // the logo lives here
     GridControl* preview_grid_ = nullptr;  // only ever written

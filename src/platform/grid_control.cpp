@@ -172,9 +172,13 @@ void GridControl::set_cell_alignment(Qt::Alignment a)
     repaint_cell(row_, col_);
 }
 
-QString GridControl::cell_text() const
+QString GridControl::cell_text() const { return cell_text(row_, col_); }
+
+QString GridControl::cell_text(int row, int col) const
 {
-    const auto it = extras_.constFind(index(row_, col_));
+    if (!valid(row, col))
+        return {};
+    const auto it = extras_.constFind(index(row, col));
     return it == extras_.constEnd() ? QString() : it->text;
 }
 

@@ -45,6 +45,7 @@ public:
     void set_cell_text(const QString& text);
     void set_cell_alignment(Qt::Alignment a);
     QString cell_text() const;
+    QString cell_text(int row, int col) const;
 
     // Direct access by row and column, for code that does not need the current cell.
     logo::Colour cell_colour(int row, int col) const;

@@ -115,8 +115,8 @@ const QCursor& hand_cursor()
     return cursor;
 }
 
-ImageButton::ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon)
+ImageButton::ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent, Ground ground)
+    : QAbstractButton(parent), icon_(icon), ground_(ground)
 {
     setText(word);
     setToolTip(tooltip);
@@ -150,6 +150,12 @@ const QPixmap& oval_pixmap(QSize size, qreal dpr, const QColor& fill)
 void ImageButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (ground_ == Ground::none) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal side = std::min(width(), height());
+        draw_icon(p, icon_, QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+        return;
+    }
     QColor fill = AMBER;
     if (isDown())
         fill = fill.darker(125);

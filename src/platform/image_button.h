@@ -10,7 +10,12 @@ class ImageButton : public QAbstractButton {
 public:
     enum class Icon { Document, Folder, Diskette, Handset, Globe, Arrows, CrossedBox, Tick, Magnifier, Left, Right };
 
-    ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent = nullptr);
+    // An oval holding the icon and the word, or the icon alone filling the button
+    // (the small paging triangles).
+    enum class Ground { oval, none };
+
+    ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent = nullptr,
+                Ground ground = Ground::oval);
 
 
 protected:
@@ -19,6 +24,7 @@ protected:
 
 private:
     Icon icon_;
+    Ground ground_;
 };
 
 // The hand cursor for image buttons: "hand.ICO" from the working directory, or the

@@ -2,16 +2,15 @@
 // main(); the main window hands it to every window it starts.
 #pragma once
 
+#include "protocol/reply.h"
+
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// One logo of a search reply from the logo server.
-struct web_logo {
-    QString name;
-    std::int16_t count = 0;
-    QString hex;  // 252 characters, padded with blanks
-};
+// One logo of a search reply from the logo server, as the server sent it.
+using web_logo = protocol::WebLogo;
 
 struct Module1 {
     QString app_title = QStringLiteral("Mosaicon v. 1.1");
@@ -21,10 +20,10 @@ struct Module1 {
     QString logo_bits;
     QString net_code;
 
-    // The download browser's page state.
+    // The download browser's page state. The page count is the server's text.
     std::vector<web_logo> logo_list;
     std::int16_t page_no = 0;
-    QString page_count;
+    std::string page_count;
     int list_offset = 0;
     bool results_held = false;
     QString held_category;

@@ -47,7 +47,8 @@ QUrl address(QString base, const std::string& path)
 
 }  // namespace
 
-Transfer::Transfer(QObject* parent) : QObject(parent)
+Transfer::Transfer(std::function<QString()> base_address, QObject* parent)
+    : QObject(parent), base_address_(std::move(base_address))
 {
     setObjectName(QStringLiteral("Inet1"));
     manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);

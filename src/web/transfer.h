@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <string>
 
 class Transfer : public QObject {
@@ -17,7 +18,8 @@ public:
     static constexpr std::chrono::milliseconds NO_ANSWER_LIMIT{15000};
     static constexpr qint64 REPLY_LIMIT = 1024 * 1024;
 
-    explicit Transfer(QObject* parent = nullptr);
+    // base_address names the server at the moment of each request.
+    explicit Transfer(std::function<QString()> base_address = {}, QObject* parent = nullptr);
     ~Transfer() override;
 
     enum class Outcome {
@@ -37,6 +39,8 @@ public:
 
     // GET the address made of base (scheme and host) and path, waiting for it.
     Result get(const QString& base, const std::string& path);
+    // The same at the base address.
+    Result get(const std::string& path) { return get(base_address_ ? base_address_() : QString(), path); }
 
     // True while a request waits.
     bool executing() const { return waiting_ > 0; }
@@ -51,6 +55,7 @@ signals:
     void abandon_requested();
 
 private:
+    std::function<QString()> base_address_;
     QNetworkAccessManager manager_;
     int waiting_ = 0;
     std::chrono::milliseconds limit_ = NO_ANSWER_LIMIT;

@@ -77,6 +77,11 @@ public:
     // answers (Qt sends a request again when its connection closes unanswered).
     void then(Script s) { scripts_.push_back(std::move(s)); }
     void always(Script s) { fallback_ = std::move(s); }
+    // A fallback that answers 200 with the body a function makes of the request's target.
+    void answer(std::function<QByteArray(const QString& target)> body)
+    {
+        always([this, body](QTcpSocket& s) { ok(body(targets_.back()))(s); });
+    }
     // The request targets seen so far, e.g. "/down.php?od_poz=0&cat=Other".
     const QStringList& targets() const { return targets_; }
 

@@ -1,0 +1,58 @@
+// "Upload Logo to Internet" ("toInt"): publishes the logo being edited under a
+// category, the uploader's name and keywords, and names it by the code the
+// server stores it under.
+#pragma once
+
+#include "platform/grid_control.h"
+#include "platform/image_button.h"
+#include "shared/logo_host.h"
+#include "shared/module1.h"
+#include "web/category_options.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <memory>
+#include <string>
+
+class Transfer;
+
+class UploadWindow : public QDialog {
+    Q_OBJECT
+public:
+    UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent = nullptr);
+    ~UploadWindow() override;
+
+    QString category() const { return options_->category(); }
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void upload_clicked();
+
+    Module1& module1_;
+    LogoHost& host_;
+    Transfer& inet_;
+    std::string upload_bits_;  // the logo as it was when the window opened
+
+    QGroupBox* category_frame_ = nullptr;
+    std::unique_ptr<CategoryOptions> options_;
+    QGroupBox* logo_frame_ = nullptr;
+    GridControl* logo_grid_ = nullptr;
+    QGroupBox* other_frame_ = nullptr;
+    QLabel* name_label_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLabel* keywords_label_ = nullptr;
+    QPlainTextEdit* keywords_ = nullptr;
+    ImageButton* upload_button_ = nullptr;
+    ImageButton* cancel_button_ = nullptr;
+    QLabel* status_ = nullptr;
+
+    bool closing_ = false;
+};
