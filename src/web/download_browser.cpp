@@ -35,6 +35,7 @@ DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& ine
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     dialog_look::colour(*this);
+    setFont(web_font());
     setFixedSize(twips_to_px(9345), twips_to_px(5580));
 
     keyword_frame_ = new QGroupBox(QStringLiteral("Logo, keyword"), this);
@@ -60,6 +61,11 @@ DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& ine
     place(result_grid_, "tab1", 1800, 135, 7365, 4380);
     result_grid_->set_back_colour(Qt::white);
     result_grid_->set_grid_colour(QColor(192, 192, 192));
+    // White cells on a white ground, also where no cell reaches.
+    QPalette ground = result_grid_->palette();
+    ground.setColor(QPalette::Window, Qt::white);
+    result_grid_->setPalette(ground);
+    result_grid_->setAutoFillBackground(true);
     connect(result_grid_, &GridControl::cell_entered, this, &DownloadBrowser::result_cell_entered);
     connect(result_grid_, &GridControl::double_clicked, this, &DownloadBrowser::result_double_clicked);
 

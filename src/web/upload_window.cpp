@@ -21,6 +21,7 @@ UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWi
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     dialog_look::colour(*this);
+    setFont(web_font());
     resize(twips_to_px(4620), twips_to_px(3810));
 
     category_frame_ = new QGroupBox(QStringLiteral("Category"), this);

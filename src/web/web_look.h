@@ -4,13 +4,21 @@
 #include <QFont>
 #include <QLabel>
 
-// Status texts: bold, in the platform's sans-serif at 8.25 pt.
-inline QLabel* status_label(QWidget* window)
+// The windows' text: the platform's sans-serif at 8.25 pt, the size their
+// captions were laid out for.
+inline QFont web_font()
 {
-    auto* label = new QLabel(window);
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
+    return font;
+}
+
+// Status texts: bold.
+inline QLabel* status_label(QWidget* window)
+{
+    auto* label = new QLabel(window);
+    QFont font = web_font();
     font.setBold(true);
     label->setFont(font);
     label->setWordWrap(true);
