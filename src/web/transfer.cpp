@@ -70,6 +70,8 @@ Transfer::Result Transfer::get(const QString& base, const std::string& path)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A page is a few kilobytes: compressing it costs the server more than sending it.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply = manager_.get(request);
     reply->setReadBufferSize(64 * 1024);
 

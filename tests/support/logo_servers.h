@@ -16,13 +16,14 @@
 #include <memory>
 #include <vector>
 
-// mosaicon-server with a fresh database of its sample logos, in a folder of its own.
+// mosaicon-server on a database of its own: by default a fresh one of its
+// sample logos, in a folder that goes with the server.
 class RealLogoServer {
 public:
-    explicit RealLogoServer(const QStringList& extra = {})
+    explicit RealLogoServer(const QString& db = {})
     {
         process_.setProgram(QStringLiteral(MOSAICON_SERVER));
-        process_.setArguments(QStringList{"--db", dir_.filePath("logos.db"), "--port", "0"} + extra);
+        process_.setArguments({"--db", db.isEmpty() ? dir_.filePath("logos.db") : db, "--port", "0"});
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start();
         // The start-up line names the port it took.
