@@ -7,8 +7,6 @@
 #include "web/transfer.h"
 #include "web/web_look.h"
 
-#include <QCloseEvent>
-
 namespace {
 
 constexpr int COLUMNS = 5;
@@ -24,18 +22,12 @@ const QRgb THUMB_SET = qRgb(0, 0, 1);
 }  // namespace
 
 DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent)
-    : QDialog(parent), module1_(module1), host_(host), inet_(inet),
-      thumbnail_(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32)
+    : WebWindow(inet, "fromInt", QStringLiteral("Download logos from Internet"), parent), module1_(module1),
+      host_(host), thumbnail_(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32)
 {
     using dialog_look::place;
-    setObjectName(QStringLiteral("fromInt"));
-    setWindowTitle(QStringLiteral("Download logos from Internet"));
-    if (parent)
-        setWindowIcon(parent->windowIcon());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    dialog_look::colour(*this);
-    setFont(web_font());
     setFixedSize(twips_to_px(9345), twips_to_px(5580));
 
     keyword_frame_ = new QGroupBox(QStringLiteral("Logo, keyword"), this);
@@ -101,12 +93,7 @@ DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& ine
     place(status_, "Label1", 1770, 4905, 5055, 600);
 
     // Opening.
-    detail_grid_->set_rows(logo::HEIGHT);
-    detail_grid_->set_cols(logo::WIDTH);
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        detail_grid_->set_row_height(y, 23);
-    for (int x = 0; x < logo::WIDTH; ++x)
-        detail_grid_->set_col_width(x, 23);
+    make_logo_grid(*detail_grid_);
     result_grid_->set_cols(COLUMNS);
     result_grid_->set_rows(1);
     next_button_->hide();
@@ -129,26 +116,9 @@ DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& ine
 
 DownloadBrowser::~DownloadBrowser() = default;
 
-bool DownloadBrowser::may_request() const { return !closing_ && !inet_.executing(); }
-
 int DownloadBrowser::logo_count() const
 {
     return std::max(0, static_cast<int>(module1_.logo_list.size()) - 1);
-}
-
-void DownloadBrowser::reject()
-{
-    // A request under way is abandoned; its handler returns before the window goes.
-    closing_ = true;
-    inet_.abandon();
-    QDialog::reject();
-}
-
-void DownloadBrowser::closeEvent(QCloseEvent* e)
-{
-    closing_ = true;
-    inet_.abandon();
-    QDialog::closeEvent(e);
 }
 
 void DownloadBrowser::download_from_net()
@@ -278,7 +248,7 @@ void DownloadBrowser::find_clicked()
         return;
     module1_.list_offset = 0;
     download_from_net();
-    if (closing_)
+    if (closing())
         return;
     show_page_figures();
     prev_button_->hide();
@@ -292,7 +262,7 @@ void DownloadBrowser::next_clicked()
     prev_button_->show();
     module1_.list_offset += static_cast<int>(protocol::PAGE_SIZE);
     download_from_net();
-    if (closing_)
+    if (closing())
         return;
     show_page_figures();
     if (protocol::page_count_equals(module1_.page_count, module1_.page_no))
@@ -305,7 +275,7 @@ void DownloadBrowser::prev_clicked()
         return;
     module1_.list_offset -= static_cast<int>(protocol::PAGE_SIZE);
     download_from_net();
-    if (closing_)
+    if (closing())
         return;
     show_page_figures();
     if (module1_.list_offset == 0)

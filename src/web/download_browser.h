@@ -9,17 +9,15 @@
 #include "shared/logo_host.h"
 #include "shared/module1.h"
 #include "web/category_options.h"
+#include "web/web_window.h"
 
-#include <QDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <memory>
 
-class Transfer;
-
-class DownloadBrowser : public QDialog {
+class DownloadBrowser : public WebWindow {
     Q_OBJECT
 public:
     DownloadBrowser(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent = nullptr);
@@ -34,12 +32,6 @@ public:
     // Hides both paging buttons.
     void clear_next_prev();
 
-public slots:
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
     void find_clicked();
     void next_clicked();
@@ -47,14 +39,11 @@ private:
     void show_page_figures();
     void result_cell_entered();
     void result_double_clicked();
-    // A request may start: none waits and the window is not closing.
-    bool may_request() const;
     // Logos of the page: logo_list without its blank last entry.
     int logo_count() const;
 
     Module1& module1_;
     LogoHost& host_;
-    Transfer& inet_;
 
     QGroupBox* keyword_frame_ = nullptr;
     QLineEdit* keyword_ = nullptr;
@@ -74,5 +63,4 @@ private:
     QLabel* status_ = nullptr;
 
     bool grid_ready_ = false;
-    bool closing_ = false;
 };

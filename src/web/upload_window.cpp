@@ -8,20 +8,12 @@
 #include "web/transfer.h"
 #include "web/web_look.h"
 
-#include <QCloseEvent>
-
 UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent)
-    : QDialog(parent), module1_(module1), host_(host), inet_(inet)
+    : WebWindow(inet, "toInt", QStringLiteral("Upload Logo to Internet"), parent), module1_(module1), host_(host)
 {
     using dialog_look::place;
-    setObjectName(QStringLiteral("toInt"));
-    setWindowTitle(QStringLiteral("Upload Logo to Internet"));
-    if (parent)
-        setWindowIcon(parent->windowIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    dialog_look::colour(*this);
-    setFont(web_font());
     resize(twips_to_px(4620), twips_to_px(3810));
 
     category_frame_ = new QGroupBox(QStringLiteral("Category"), this);
@@ -64,12 +56,7 @@ UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWi
     place(status_, "Label3", 105, 3465, 4410, 270);
 
     // Opening: the window's own grid shows the logo being edited.
-    logo_grid_->set_rows(logo::HEIGHT);
-    logo_grid_->set_cols(logo::WIDTH);
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        logo_grid_->set_row_height(y, 23);
-    for (int x = 0; x < logo::WIDTH; ++x)
-        logo_grid_->set_col_width(x, 23);
+    make_logo_grid(*logo_grid_);
     const logo::Bitmap edited = host_.logo();
     upload_bits_ = edited.bits();
     paint_bitmap(*logo_grid_, edited);
@@ -77,23 +64,9 @@ UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWi
 
 UploadWindow::~UploadWindow() = default;
 
-void UploadWindow::reject()
-{
-    closing_ = true;
-    inet_.abandon();
-    QDialog::reject();
-}
-
-void UploadWindow::closeEvent(QCloseEvent* e)
-{
-    closing_ = true;
-    inet_.abandon();
-    QDialog::closeEvent(e);
-}
-
 void UploadWindow::upload_clicked()
 {
-    if (closing_ || inet_.executing())
+    if (!may_request())
         return;
     Transfer::Result r;
     const std::string code = protocol::new_logo_code();

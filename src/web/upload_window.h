@@ -8,8 +8,8 @@
 #include "shared/logo_host.h"
 #include "shared/module1.h"
 #include "web/category_options.h"
+#include "web/web_window.h"
 
-#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +17,7 @@
 #include <memory>
 #include <string>
 
-class Transfer;
-
-class UploadWindow : public QDialog {
+class UploadWindow : public WebWindow {
     Q_OBJECT
 public:
     UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent = nullptr);
@@ -27,18 +25,11 @@ public:
 
     QString category() const { return options_->category(); }
 
-public slots:
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
     void upload_clicked();
 
     Module1& module1_;
     LogoHost& host_;
-    Transfer& inet_;
     std::string upload_bits_;  // the logo as it was when the window opened
 
     QGroupBox* category_frame_ = nullptr;
@@ -53,6 +44,4 @@ private:
     ImageButton* upload_button_ = nullptr;
     ImageButton* cancel_button_ = nullptr;
     QLabel* status_ = nullptr;
-
-    bool closing_ = false;
 };

@@ -1,0 +1,45 @@
+#include "web/web_window.h"
+
+#include "dialogs/dialog_look.h"
+#include "platform/grid_control.h"
+#include "web/transfer.h"
+#include "web/web_look.h"
+
+#include <QCloseEvent>
+
+WebWindow::WebWindow(Transfer& inet, const char* name, const QString& title, QWidget* parent)
+    : QDialog(parent), inet_(inet)
+{
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(title);
+    if (parent)
+        setWindowIcon(parent->windowIcon());
+    dialog_look::colour(*this);
+    setFont(web_font());
+}
+
+bool WebWindow::may_request() const { return !closing_ && !inet_.executing(); }
+
+void WebWindow::reject()
+{
+    closing_ = true;
+    inet_.abandon();
+    QDialog::reject();
+}
+
+void WebWindow::closeEvent(QCloseEvent* e)
+{
+    closing_ = true;
+    inet_.abandon();
+    QDialog::closeEvent(e);
+}
+
+void WebWindow::make_logo_grid(GridControl& grid)
+{
+    grid.set_rows(logo::HEIGHT);
+    grid.set_cols(logo::WIDTH);
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        grid.set_row_height(y, 23);
+    for (int x = 0; x < logo::WIDTH; ++x)
+        grid.set_col_width(x, 23);
+}
