@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -410,6 +411,25 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(stub.targets().size(), 2);
         QCOMPARE(editor.caption(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+    }
+
+    void quitting_during_a_wait_ends_cleanly()
+    {
+        StubServer stub;
+        WebEditor editor(stub.base());
+        stub.then([](QTcpSocket&) { QCoreApplication::quit(); });
+        bool returned = false;
+        // The program's own event loop runs, as in the editor; the search waits inside it.
+        QTimer::singleShot(0, [&] {
+            editor.browse([&](QDialog& w) {
+                Browser{w}.find();
+                QCOMPARE(Browser{w}.status(), QStringLiteral("Connecting to the web server, please wait......"));
+            });
+            returned = true;
+        });
+        QCoreApplication::exec();
+        QVERIFY(returned);
+        QCOMPARE(stub.targets().size(), 1);
     }
 
     void the_upload_window_opens_with_the_logo()
