@@ -181,6 +181,21 @@ private slots:
         QVERIFY(bit_is_set(bits, 60, 10));
     }
 
+    void text_picture_round_trip()
+    {
+        std::string bits(PIXELS, '0');
+        bits[0] = bits[PIXELS - 1] = '1';
+        const std::string text = text_picture(bits);
+        QCOMPARE(text.size(), std::size_t((WIDTH + 1) * HEIGHT));
+        QCOMPARE(text.substr(0, 3), std::string("#.."));
+        QCOMPARE(text.substr(text.size() - 3), std::string(".#\n"));
+        QCOMPARE(bits_from_text_picture(text), bits);
+        // A short bit string shows clear pixels; a damaged text reads as none.
+        QCOMPARE(text_picture("1"), text_picture(std::string(1, '1') + std::string(PIXELS - 1, '0')));
+        for (const std::string& bad : {text.substr(0, text.size() - 2), "x" + text.substr(1), std::string()})
+            QVERIFY(bits_from_text_picture(bad).empty());
+    }
+
     void cell_tests()
     {
         QCOMPARE(SET_COLOUR, Colour(65536));

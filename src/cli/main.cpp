@@ -66,14 +66,7 @@ void write_logo(const QString& path, const std::string& bits)
 
 void show(const std::string& bits)
 {
-    std::string out;
-    out.reserve((logo::WIDTH + 1) * logo::HEIGHT);
-    for (int y = 0; y < logo::HEIGHT; ++y) {
-        for (int x = 0; x < logo::WIDTH; ++x)
-            out.push_back(logo::bit_is_set(bits, x, y) ? '#' : '.');
-        out.push_back('\n');
-    }
-    std::fputs(out.c_str(), stdout);
+    std::fputs(logo::text_picture(bits).c_str(), stdout);
 }
 
 int run(const QStringList& args)

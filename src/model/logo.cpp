@@ -87,4 +87,33 @@ std::vector<Colour> cells_from_bits(std::string_view bits)
     return cells;
 }
 
+std::string text_picture(std::string_view bits)
+{
+    std::string out;
+    out.reserve((WIDTH + 1) * HEIGHT);
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x)
+            out.push_back(bit_is_set(bits, x, y) ? '#' : '.');
+        out.push_back('\n');
+    }
+    return out;
+}
+
+std::string bits_from_text_picture(std::string_view text)
+{
+    std::string bits;
+    bits.reserve(PIXELS);
+    for (int y = 0; y < HEIGHT; ++y) {
+        const auto end = text.find('\n');
+        const auto line = text.substr(0, end);
+        if (line.size() != WIDTH) return {};
+        for (char c : line) {
+            if (c != '#' && c != '.') return {};
+            bits.push_back(c == '#' ? '1' : '0');
+        }
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return bits;
+}
+
 }  // namespace logo

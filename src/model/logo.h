@@ -92,4 +92,9 @@ std::string bits_from_cells(std::span<const Colour> cells);
 // Cell colours (0 or SET_COLOUR) of a bit string, 1008 of them.
 std::vector<Colour> cells_from_bits(std::string_view bits);
 
+// The logo as text: 14 lines of 72 characters, '#' set and '.' clear, each ended by '\n'.
+std::string text_picture(std::string_view bits);
+// The bit string of such a text, or empty when it is not one.
+std::string bits_from_text_picture(std::string_view text);
+
 }  // namespace logo

@@ -6,8 +6,6 @@ namespace virtual_phone {
 
 namespace {
 
-constexpr int WIDTH = 72;
-constexpr int HEIGHT = 14;
 constexpr std::uint8_t INTERNATIONAL = 0x91;
 constexpr std::uint8_t UNKNOWN_TYPE = 0x81;
 constexpr std::uint8_t ALPHANUMERIC = 0xd0;
@@ -56,7 +54,7 @@ Bytes encode_bitmap(std::string_view bits)
 
 std::string decode_bitmap(std::span<const std::uint8_t> bytes)
 {
-    std::string bits(WIDTH * HEIGHT, '0');
+    std::string bits(logo::PIXELS, '0');
     for (std::size_t i = 0; i < bits.size() && i / 8 < bytes.size(); ++i)
         if (bytes[i / 8] & (0x80 >> (i % 8))) bits[i] = '1';
     return bits;
@@ -117,35 +115,6 @@ std::string unpack_septets(std::span<const std::uint8_t> bytes, std::size_t coun
         text += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
     }
     return text;
-}
-
-std::string logo_picture(std::string_view bits)
-{
-    std::string out;
-    for (int y = 0; y < HEIGHT; ++y) {
-        for (int x = 0; x < WIDTH; ++x) {
-            const auto k = static_cast<std::size_t>(y * WIDTH + x);
-            out += k < bits.size() && bits[k] == '1' ? '#' : '.';
-        }
-        out += '\n';
-    }
-    return out;
-}
-
-std::string bits_from_picture(std::string_view picture)
-{
-    std::string bits;
-    for (int y = 0; y < HEIGHT; ++y) {
-        const auto end = picture.find('\n');
-        const auto line = picture.substr(0, end);
-        if (line.size() != WIDTH) return {};
-        for (char c : line) {
-            if (c != '#' && c != '.') return {};
-            bits += c == '#' ? '1' : '0';
-        }
-        picture.remove_prefix(end == std::string_view::npos ? picture.size() : end + 1);
-    }
-    return bits;
 }
 
 std::string hex(std::span<const std::uint8_t> bytes)

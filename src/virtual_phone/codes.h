@@ -2,6 +2,8 @@
 // and the operator logo's bitmap, one bit per pixel, row by row, leftmost pixel highest.
 #pragma once
 
+#include "model/logo.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,7 +15,7 @@ namespace virtual_phone {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t BITMAP_BYTES = 72 * 14 / 8;  // 126
+inline constexpr std::size_t BITMAP_BYTES = logo::PIXELS / 8;  // 126
 
 // "230 02": three digits of country, a blank, two digits of network.
 bool valid_network_code(std::string_view code);
@@ -33,11 +35,6 @@ std::optional<std::string> decode_number(std::span<const std::uint8_t> bytes, bo
 
 // GSM default alphabet packed seven bits to the byte (printable ASCII only).
 std::string unpack_septets(std::span<const std::uint8_t> bytes, std::size_t count);
-
-// The 14 lines of 72 characters that show a logo: '#' set, '.' clear.
-std::string logo_picture(std::string_view bits);
-// The bit string of such a picture, or empty when it is not one.
-std::string bits_from_picture(std::string_view picture);
 
 std::string hex(std::span<const std::uint8_t> bytes);
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,10 +44,11 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 
 OperatorLogo first_logo(const std::string& network_code)
 {
-    std::string bits(72 * 14, '0');
+    std::string bits(logo::PIXELS, '0');
     const std::string word = "MOSAICON";
-    pixel_font::draw_text(bits, word, (72 - pixel_font::text_width(word)) / 2, 3);
-    for (int x = 0; x < 72; ++x) bits[static_cast<std::size_t>(x)] = bits[static_cast<std::size_t>(13 * 72 + x)] = '1';
+    pixel_font::draw_text(bits, word, (logo::WIDTH - pixel_font::text_width(word)) / 2, 3);
+    std::fill_n(bits.begin(), logo::WIDTH, '1');
+    std::fill_n(bits.end() - logo::WIDTH, logo::WIDTH, '1');
     return {network_code, bits};
 }
 
@@ -100,7 +102,7 @@ PhoneState::PhoneState(std::filesystem::path folder) : folder_(std::move(folder)
     const auto logo = read_file(folder_ / LOGO_FILE);
     if (logo) {
         const auto code = first_line(*logo);
-        const auto bits = bits_from_picture(std::string_view(*logo).substr(std::min(logo->size(), code.size() + 1)));
+        const auto bits = logo::bits_from_text_picture(std::string_view(*logo).substr(std::min(logo->size(), code.size() + 1)));
         if (valid_network_code(code) && !bits.empty()) {
             logo_ = {code, bits};
             return;
@@ -118,7 +120,7 @@ void PhoneState::set_network_code(const std::string& code)
 
 void PhoneState::store_logo(const OperatorLogo& logo)
 {
-    write_whole(folder_ / LOGO_FILE, logo.network_code + "\n" + logo_picture(logo.bits));
+    write_whole(folder_ / LOGO_FILE, logo.network_code + "\n" + logo::text_picture(logo.bits));
     logo_ = logo;
 }
 

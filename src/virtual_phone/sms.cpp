@@ -116,7 +116,7 @@ std::string outbox_record(const SubmittedSms& sms, std::time_t when)
 {
     std::string out = "time: " + utc_time(when) + "\nnumber: " + sms.number + "\n";
     if (sms.is_logo)
-        out += "network: " + sms.network_code + "\nlogo:\n" + logo_picture(sms.bits);
+        out += "network: " + sms.network_code + "\nlogo:\n" + logo::text_picture(sms.bits);
     else if (!sms.user_data.empty())
         out += "data: " + hex(sms.user_data) + "\n";
     else

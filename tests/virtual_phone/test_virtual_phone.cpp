@@ -51,14 +51,14 @@ TEST(VirtualPhone, AnswersEveryPhoneCommandThroughLibgammu)
     ASSERT_EQ(client.write_logo(written), ERR_NONE);
     ASSERT_EQ(client.read_logo(logo), ERR_NONE);
     EXPECT_EQ(logo.bits, written.bits);
-    EXPECT_EQ(read_text(phone.state() / "logo.txt"), "262 01\n" + virtual_phone::logo_picture(written.bits));
+    EXPECT_EQ(read_text(phone.state() / "logo.txt"), "262 01\n" + logo::text_picture(written.bits));
 
     int report = -1;
     ASSERT_EQ(client.send_logo("+420123456789", stripes("230 03"), report), ERR_NONE);
     EXPECT_EQ(report, 0);
     const auto outbox = read_text(phone.state() / "outbox.txt");
     EXPECT_NE(outbox.find("\nnumber: +420123456789\nnetwork: 230 03\nlogo:\n" +
-                          virtual_phone::logo_picture(stripes("230 03").bits) + "\n"),
+                          logo::text_picture(stripes("230 03").bits) + "\n"),
               std::string::npos)
         << outbox;
     EXPECT_EQ(outbox.rfind("time: ", 0), 0u) << outbox;

@@ -176,7 +176,7 @@ TEST(VirtualPhoneWire, KeepsItsStateAcrossRuns)
 {
     using namespace virtual_phone;
     const auto root = fresh_folder("state");
-    std::string bits(72 * 14, '0');
+    std::string bits(logo::PIXELS, '0');
     for (std::size_t i = 0; i < bits.size(); i += 5) bits[i] = '1';
     {
         PhoneProcess phone(root, {"--network", "262 07"});
@@ -186,7 +186,7 @@ TEST(VirtualPhoneWire, KeepsItsStateAcrossRuns)
         store.insert(store.end(), bitmap.begin(), bitmap.end());
         EXPECT_EQ(line.ask(0x05, store, 0x05), (Bytes{0x01, 0x08, 0x00, 0x31}));
     }
-    EXPECT_EQ(read_text(root / "state" / "logo.txt"), "262 01\n" + logo_picture(bits));
+    EXPECT_EQ(read_text(root / "state" / "logo.txt"), "262 01\n" + logo::text_picture(bits));
 
     PhoneProcess phone(root);
     RawLine line(phone.device());
