@@ -77,19 +77,6 @@ private slots:
         QCOMPARE(from_hex_to_bin(from_bin_to_hex(bits)), bits);
     }
 
-    void short_bit_string_reads_clear_at_its_end()
-    {
-        const std::string bits = repeat('1', 100);
-        QVERIFY(bit_is_set(bits, 27, 1));  // character 100
-        QVERIFY(!bit_is_set(bits, 28, 1));
-        QVERIFY(!bit_is_set("2", 0, 0));
-        const auto cells = cells_from_bits(bits);
-        QCOMPARE(cells.size(), std::size_t(PIXELS));
-        QCOMPARE(cells[99], SET_COLOUR);
-        QCOMPARE(cells[100], Colour(0));
-        QCOMPARE(bits_from_cells(cells), bits + repeat('0', PIXELS - 100));
-    }
-
     void bitmap_pixels_forms_and_invert()
     {
         Bitmap b;
@@ -170,15 +157,15 @@ private slots:
 
     void drawn_text_is_clipped_to_the_logo()
     {
-        std::string bits;
-        pixel_font::draw_text(bits, "I", 0, 0);
-        QCOMPARE(bits.size(), std::size_t(PIXELS));
+        Bitmap drawn;
+        pixel_font::draw_text(drawn, "I", 0, 0);
         // "I" has a bar of three on top and a stem in its middle column.
-        QCOMPARE(bits.substr(0, 5), std::string("01110"));
-        QVERIFY(bit_is_set(bits, 2, 3));
-        pixel_font::draw_text(bits, "WWWW", 60, 10, 2);  // mostly off the right and bottom edge
-        QCOMPARE(bits.size(), std::size_t(PIXELS));
-        QVERIFY(bit_is_set(bits, 60, 10));
+        QCOMPARE(drawn.bits().substr(0, 5), std::string("01110"));
+        QVERIFY(drawn.pixel(2, 3));
+        QCOMPARE(drawn.count(), 3 + 5 + 3);
+        pixel_font::draw_text(drawn, "WWWW", 60, 10, 2);  // mostly off the right and bottom edge
+        QVERIFY(drawn.pixel(60, 10));
+        QVERIFY(!drawn.pixel(0, 10));  // nothing wraps onto the next row
     }
 
     void text_picture_round_trip()

@@ -103,8 +103,8 @@ int main(int argc, char** argv)
 
     const std::string nol = tmp.filePath("in.nol").toStdString();
     const std::string bmp = tmp.filePath("in.bmp").toStdString();
-    files::write_file(QString::fromStdString(nol), files::nol_bytes(bits));
-    files::write_file(QString::fromStdString(bmp), files::bmp_bytes(bits));
+    files::write_file(QString::fromStdString(nol), files::nol_bytes(logo::Bitmap::from_bits(bits)));
+    files::write_file(QString::fromStdString(bmp), files::bmp_bytes(logo::Bitmap::from_bits(bits)));
     const std::string out_bmp = tmp.filePath("out.bmp").toStdString();
     const std::string out_nol = tmp.filePath("out.nol").toStdString();
     struct Converter {

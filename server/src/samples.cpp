@@ -53,18 +53,14 @@ const Theme THEMES[] = {
 
 class Canvas {
 public:
-    void set(int x, int y)
-    {
-        if (x >= 0 && x < logo::WIDTH && y >= 0 && y < logo::HEIGHT)
-            bits_[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
-    }
+    void set(int x, int y) { logo_.set_pixel(x, y); }
 
     static int text_width(std::string_view text, int scale) { return pixel_font::text_width(text, scale); }
 
     // Draws text with its top edge at row y, centred between the columns left and right.
     void text(std::string_view s, int y, int scale, int left = 0, int right = logo::WIDTH)
     {
-        pixel_font::draw_text(bits_, s, left + (right - left - text_width(s, scale)) / 2, y, scale);
+        pixel_font::draw_text(logo_, s, left + (right - left - text_width(s, scale)) / 2, y, scale);
     }
 
     void icon(const Icon& icon, int x, int y)
@@ -87,16 +83,12 @@ public:
         }
     }
 
-    void invert()
-    {
-        for (auto& b : bits_)
-            b = b == '1' ? '0' : '1';
-    }
+    void invert() { logo_.invert(); }
 
-    std::string hex() const { return logo::from_bin_to_hex(bits_); }
+    std::string hex() const { return logo_.hex(); }
 
 private:
-    std::string bits_ = std::string(logo::PIXELS, '0');
+    logo::Bitmap logo_;
 };
 
 // "CALL ME" becomes "CallMe".

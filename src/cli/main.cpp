@@ -10,17 +10,21 @@
 #include <cstdio>
 
 namespace {
-constexpr char USAGE[] =
-    "Usage: mosaicon-cli convert IN OUT\n"
-    "       mosaicon-cli show FILE\n"
-    "       mosaicon-cli --help\n"
-    "\n"
-    "convert  reads IN as Mosaicon opens it and writes OUT as Mosaicon saves it.\n"
-    "show     prints the logo as 14 lines of 72 characters, '#' set and '.' clear.\n"
-    "\n"
-    "The type comes from the name, as in the editor: .nol, .mcn, .bmp or .gif in\n"
-    "lower or upper case (.gif is read only). Exit status: 0 done, 1 a file could\n"
-    "not be read, decoded or written, 2 wrong arguments or a name of no known type.\n";
+QString usage()
+{
+    return QStringLiteral(
+               "Usage: mosaicon-cli convert IN OUT\n"
+               "       mosaicon-cli show FILE\n"
+               "       mosaicon-cli --help\n"
+               "\n"
+               "convert  reads IN as Mosaicon opens it and writes OUT as Mosaicon saves it.\n"
+               "show     prints the logo as 14 lines of 72 characters, '#' set and '.' clear.\n"
+               "\n"
+               "The type comes from the name, as in the editor, in lower or upper case:\n"
+               "%1 are read, %2 written. Exit status: 0 done, 1 a file could\n"
+               "not be read, decoded or written, 2 wrong arguments or a name of no known type.\n")
+        .arg(files::extension_list(false), files::extension_list(true));
+}
 
 enum Exit { OK = 0, FILE_FAILED = 1, USAGE_ERROR = 2 };
 
@@ -30,7 +34,7 @@ struct Failure {
 };
 
 // Pictures are read by the editor's code in a module beside the tool.
-std::string read_picture(const QString& path)
+logo::Bitmap read_picture(const QString& path)
 {
     QLibrary module(QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("mosaicon-pictures.so"));
     const auto read = reinterpret_cast<mosaicon_read_picture_fn>(module.resolve(MOSAICON_READ_PICTURE));
@@ -40,39 +44,40 @@ std::string read_picture(const QString& path)
     char reason[512];
     if (read(path.toUtf8().constData(), bits.data(), reason, sizeof reason) != 0)
         throw files::FileError(path, QString::fromUtf8(reason));
-    return bits;
+    return logo::Bitmap::from_bits(bits);
 }
 
 // The editor's open: a picture by the path, NOL or MCN by the file's name.
-std::string read_logo(const QString& path)
+logo::Bitmap read_logo(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    if (files::types_in(path).picture())
+    if (files::names_picture(path))
         return read_picture(path);
     if (name == QStringLiteral("new_logo"))
         return {};
+    // As in a grid: exactly 1008 bits, only '1' counts as set.
     if (auto bits = files::read_text_logo(path, name))
-        return *bits;
-    throw Failure{USAGE_ERROR, path + QStringLiteral(": not a logo type Mosaicon reads (.nol, .mcn, .bmp, .gif)")};
+        return logo::Bitmap::from_bits(*bits);
+    throw Failure{USAGE_ERROR,
+                  path + QStringLiteral(": not a logo type Mosaicon reads (%1)").arg(files::extension_list(false))};
 }
 
-void write_logo(const QString& path, const std::string& bits)
+void write_logo(const QString& path, const logo::Bitmap& bitmap)
 {
-    // Normalised like a grid: exactly 1008 bits, only '1' counts as set.
-    const std::string clean = logo::bits_from_cells(logo::cells_from_bits(bits));
-    if (files::write_logo(path, clean) == 0)
-        throw Failure{USAGE_ERROR, path + QStringLiteral(": not a logo type Mosaicon writes (.nol, .mcn, .bmp)")};
+    if (files::write_logo(path, bitmap) == 0)
+        throw Failure{USAGE_ERROR,
+                      path + QStringLiteral(": not a logo type Mosaicon writes (%1)").arg(files::extension_list(true))};
 }
 
-void show(const std::string& bits)
+void show(const logo::Bitmap& bitmap)
 {
-    std::fputs(logo::text_picture(bits).c_str(), stdout);
+    std::fputs(logo::text_picture(bitmap.bits()).c_str(), stdout);
 }
 
 int run(const QStringList& args)
 {
     if (args.size() == 2 && (args[1] == QStringLiteral("--help") || args[1] == QStringLiteral("-h"))) {
-        std::fputs(USAGE, stdout);
+        std::fputs(qPrintable(usage()), stdout);
         return OK;
     }
     if (args.size() == 4 && args[1] == QStringLiteral("convert")) {

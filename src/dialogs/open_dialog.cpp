@@ -6,19 +6,6 @@
 #include <QDir>
 #include <QEvent>
 
-namespace {
-struct Entry {
-    const char* text;
-    const char* pattern;
-};
-constexpr Entry TYPES[] = {
-    {"NOL files", "*.nol"},
-    {"BMP files", "*.bmp"},
-    {"GIF files", "*.gif"},
-    {"MCN files", "*.mcn"},
-};
-}  // namespace
-
 OpenDialog::OpenDialog(Module1& module1, LogoHost& host, QWidget* parent)
     : QDialog(parent), module1_(module1), host_(host)
 {
@@ -43,8 +30,8 @@ OpenDialog::OpenDialog(Module1& module1, LogoHost& host, QWidget* parent)
     name_box_->installEventFilter(this);
     type_list_ = new QComboBox(this);
     place(type_list_, "Combo1", 2715, 3675, 3540, 315);
-    for (const Entry& t : TYPES)
-        type_list_->addItem(QString::fromLatin1(t.text), QString::fromLatin1(t.pattern));
+    for (const files::Format& f : files::formats())
+        type_list_->addItem(f.open_label, f.pattern());
 
     preview_grid_ = new GridControl(this);
     place(preview_grid_, "MSFlexGrid2", 225, 4215, 2235, 495);
@@ -79,8 +66,8 @@ void OpenDialog::load()
         preview_grid_->set_col_width(c, 30);
     picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
     picture_.fill(palette().color(QPalette::Button));
-    file_list_->set_pattern(QStringLiteral("*.nol"));
     type_list_->setCurrentIndex(0);
+    file_list_->set_pattern(type_list_->currentData().toString());
 }
 
 void OpenDialog::drive_changed() { folder_list_->set_path(drive_list_->drive_folder()); }
@@ -140,29 +127,23 @@ void OpenDialog::open_now()
 void OpenDialog::preview()
 {
     const QString& path = module1_.logo_path;
-    const files::Types types = files::types_in(path);
-    // A name may hold more than one type: what each reads is shown together.
+    // A name may hold more than one type: what each reads is shown together. A file
+    // that cannot be read previews as nothing; opening it says why.
     logo::Bitmap shown;
-    auto paint = [&shown](const std::string& bits) { shown |= logo::Bitmap::from_bits(bits); };
-    // A file that cannot be read previews as nothing; opening it says why.
-    try {
-        if (types.nol)
-            paint(files::nol_bits(files::read_head(path)));
-    } catch (const files::FileError&) {
-    }
-    try {
-        if (types.picture()) {
-            const QImage picture = files::read_picture(path);
-            picture_.fill(palette().color(QPalette::Button));
-            files::place_picture(picture_, picture);
-            paint(files::bits_of_picture(picture_));
+    bool picture_read = false;
+    for (const files::Format* f : files::formats_in(path)) {
+        try {
+            if (f->read) {
+                shown |= logo::Bitmap::from_bits(f->read(files::read_head(path)));
+            } else if (f->picture && !picture_read) {
+                picture_read = true;
+                const QImage picture = files::read_picture(path);
+                picture_.fill(palette().color(QPalette::Button));
+                files::place_picture(picture_, picture);
+                shown |= files::logo_of_picture(picture_);
+            }
+        } catch (const files::FileError&) {
         }
-    } catch (const files::FileError&) {
-    }
-    try {
-        if (types.mcn)
-            paint(files::mcn_bits(files::read_head(path)));
-    } catch (const files::FileError&) {
     }
     paint_bitmap(*preview_grid_, shown);
 }

@@ -6,25 +6,11 @@
 #include <QDir>
 
 namespace {
-struct Entry {
-    const char* text;
-    const char* pattern;
-    const char* extension;
-};
-constexpr Entry TYPES[] = {
-    {"NOL filetype", "*.nol", ".nol"},
-    {"BMP filetype", "*.bmp", ".bmp"},
-    {"MCN (Mosaicon) filetype", "*.mcn", ".mcn"},
-};
-constexpr int TYPE_COUNT = static_cast<int>(std::size(TYPES));
-
-QString extension(int index) { return QString::fromLatin1(TYPES[index].extension); }
-
-QString replace_last_four(const QString& text, const QString& with) { return text.left(text.size() - 4) + with; }
+QString replace_last_four(const QString& text, QLatin1StringView with) { return text.left(text.size() - 4) + with; }
 }  // namespace
 
 SaveDialog::SaveDialog(Module1& module1, LogoHost& host, QWidget* parent)
-    : QDialog(parent), module1_(module1), host_(host)
+    : QDialog(parent), module1_(module1), host_(host), types_(files::written_formats())
 {
     using dialog_look::place;
     setObjectName(QStringLiteral("save_form"));
@@ -46,8 +32,8 @@ SaveDialog::SaveDialog(Module1& module1, LogoHost& host, QWidget* parent)
     place(name_box_, "Text1", 2700, 3270, 3525, 330);
     type_list_ = new QComboBox(this);
     place(type_list_, "Combo1", 2715, 3705, 3510, 315);
-    for (const Entry& t : TYPES)
-        type_list_->addItem(QString::fromLatin1(t.text), QString::fromLatin1(t.pattern));
+    for (const files::Format* f : types_)
+        type_list_->addItem(f->save_label, f->pattern());
 
     cancel_button_ = new ImageButton(ImageButton::Icon::CrossedBox, QStringLiteral("Cancel"), QStringLiteral("Cancel"), this);
     place(cancel_button_, "cancel_b", 3990, 4110, 990, 360);
@@ -69,7 +55,15 @@ SaveDialog::SaveDialog(Module1& module1, LogoHost& host, QWidget* parent)
 void SaveDialog::choose_type(int index)
 {
     type_list_->setCurrentIndex(index);
-    file_list_->set_pattern(QString::fromLatin1(TYPES[index].pattern));
+    file_list_->set_pattern(types_[static_cast<std::size_t>(index)]->pattern());
+}
+
+int SaveDialog::index_of(QLatin1StringView extension) const
+{
+    for (std::size_t i = 0; i < types_.size(); ++i)
+        if (types_[i]->extension == extension)
+            return static_cast<int>(i);
+    return 0;
 }
 
 void SaveDialog::load()
@@ -79,18 +73,13 @@ void SaveDialog::load()
     if (name.isEmpty())
         name = QStringLiteral("new_logo.nol");
     // The name itself changes here, whether or not the dialog is confirmed.
-    const files::Types t = files::types_in(name);
-    if (t.nol)
-        choose_type(0);
-    if (t.bmp)
-        choose_type(1);
-    if (t.gif) {
-        name = replace_last_four(name, QStringLiteral(".bmp"));
-        choose_type(1);
-    }
-    if (t.mcn) {
-        name = replace_last_four(name, QStringLiteral(".mcn"));
-        choose_type(2);
+    for (const files::Format* f : files::formats_in(name)) {
+        if (f->saved_as.isEmpty()) {
+            choose_type(index_of(f->extension));
+        } else {
+            name = replace_last_four(name, f->saved_as);
+            choose_type(index_of(f->saved_as));
+        }
     }
     folder_list_->set_path(module1_.last_dir);
     name_box_->setText(name);
@@ -106,12 +95,12 @@ void SaveDialog::folder_changed() { file_list_->set_path(folder_list_->path()); 
 
 void SaveDialog::type_chosen()
 {
-    const int chosen = type_list_->currentIndex();
-    file_list_->set_pattern(QString::fromLatin1(TYPES[chosen].pattern));
+    const files::Format* chosen = types_[static_cast<std::size_t>(type_list_->currentIndex())];
+    file_list_->set_pattern(chosen->pattern());
     const QString text = name_box_->text();
-    for (int other = 0; other < TYPE_COUNT; ++other)
-        if (other != chosen && files::holds(text, extension(other))) {
-            name_box_->setText(replace_last_four(text, extension(chosen)));
+    for (const files::Format* other : types_)
+        if (other != chosen && files::holds(text, other->extension)) {
+            name_box_->setText(replace_last_four(text, chosen->extension));
             return;
         }
 }
@@ -124,8 +113,8 @@ void SaveDialog::save_clicked()
         return;
     hide();
     Module1& m = module1_;
-    const QString ext = extension(type_list_->currentIndex());
-    auto completed = [&ext](QString s) { return files::holds(s, ext) ? s : s + ext; };
+    const QLatin1StringView ext = types_[static_cast<std::size_t>(type_list_->currentIndex())]->extension;
+    auto completed = [ext](const QString& s) { return files::holds(s, ext) ? s : s + ext; };
     m.logo_path = completed(file_list_->path() + QDir::separator() + name_box_->text());
     m.logo_name = completed(name_box_->text());
     m.last_dir = folder_list_->path();

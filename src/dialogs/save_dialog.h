@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dialogs/file_lists.h"
+#include "files/formats.h"
 #include "platform/image_button.h"
 #include "shared/logo_host.h"
 #include "shared/module1.h"
@@ -24,9 +25,11 @@ private:
     void file_selected();
     void save_clicked();
     void choose_type(int index);
+    int index_of(QLatin1StringView extension) const;  // in the type list
 
     Module1& module1_;
     LogoHost& host_;
+    const std::vector<const files::Format*> types_;  // the type list's entries
 
     DriveList* drive_list_ = nullptr;
     FolderList* folder_list_ = nullptr;

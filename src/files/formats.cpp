@@ -3,6 +3,7 @@
 #include "model/logo.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
@@ -32,15 +33,55 @@ bool published_layout(QByteArrayView file)
 }
 }  // namespace
 
-bool holds(QStringView text, QStringView extension)
+std::span<const Format> formats()
 {
-    return text.contains(extension, Qt::CaseSensitive) ||
-           text.contains(extension.toString().toUpper(), Qt::CaseSensitive);
+    using namespace Qt::Literals::StringLiterals;
+    static const Format table[] = {
+        {".nol"_L1, "NOL files"_L1, "NOL filetype"_L1, {}, false, nol_bits, nol_bytes},
+        {".bmp"_L1, "BMP files"_L1, "BMP filetype"_L1, {}, true, nullptr, bmp_bytes},
+        {".gif"_L1, "GIF files"_L1, {}, ".bmp"_L1, true, nullptr, nullptr},
+        {".mcn"_L1, "MCN files"_L1, "MCN (Mosaicon) filetype"_L1, ".mcn"_L1, false, mcn_bits, mcn_bytes},
+    };
+    return table;
 }
 
-Types types_in(QStringView text)
+std::vector<const Format*> written_formats()
 {
-    return {holds(text, u".nol"), holds(text, u".mcn"), holds(text, u".bmp"), holds(text, u".gif")};
+    std::vector<const Format*> out;
+    for (const Format& f : formats())
+        if (f.write)
+            out.push_back(&f);
+    return out;
+}
+
+QString extension_list(bool written_only)
+{
+    QStringList names;
+    for (const Format& f : formats())
+        if (f.write || !written_only)
+            names << f.extension;
+    return names.join(QStringLiteral(", "));
+}
+
+bool holds(QStringView text, QLatin1StringView extension)
+{
+    return text.contains(extension, Qt::CaseSensitive) ||
+           text.contains(QString(extension).toUpper(), Qt::CaseSensitive);
+}
+
+std::vector<const Format*> formats_in(QStringView text)
+{
+    std::vector<const Format*> out;
+    for (const Format& f : formats())
+        if (holds(text, f.extension))
+            out.push_back(&f);
+    return out;
+}
+
+bool names_picture(QStringView text)
+{
+    const auto found = formats_in(text);
+    return std::any_of(found.begin(), found.end(), [](const Format* f) { return f->picture; });
 }
 
 QByteArray read_head(const QString& path)
@@ -85,25 +126,23 @@ std::string mcn_bits(QByteArrayView file)
                                                                    MCN_MAGIC_SIZE)));
 }
 
-QByteArray nol_bytes(std::string_view bits)
+QByteArray nol_bytes(const logo::Bitmap& bitmap)
 {
     QByteArray out(NOL_HEADER, NOL_HEADER_SIZE);
-    out.reserve(NOL_HEADER_SIZE + logo::PIXELS + 2);
-    for (int k = 0; k < logo::PIXELS; ++k)
-        out.append(static_cast<std::size_t>(k) < bits.size() && bits[static_cast<std::size_t>(k)] == '1' ? '1' : '0');
+    out.append(QByteArray::fromStdString(bitmap.bits()));
     out.append("\r\n");
     return out;
 }
 
-QByteArray mcn_bytes(std::string_view bits)
+QByteArray mcn_bytes(const logo::Bitmap& bitmap)
 {
     QByteArray out(MCN_MAGIC, MCN_MAGIC_SIZE);
-    out.append(QByteArray::fromStdString(logo::from_bin_to_hex(bits)));
+    out.append(QByteArray::fromStdString(bitmap.hex()));
     out.append("\r\n");
     return out;
 }
 
-QByteArray bmp_bytes(std::string_view bits)
+QByteArray bmp_bytes(const logo::Bitmap& bitmap)
 {
     // One bit per pixel, uncompressed, bottom row first, rows padded to four bytes:
     // the form every tool of the field reads. Palette entry 0 is black, 1 white.
@@ -131,7 +170,7 @@ QByteArray bmp_bytes(std::string_view bits)
     for (int y = 0; y < logo::HEIGHT; ++y) {
         char* row = out.data() + PIXEL_DATA + (logo::HEIGHT - 1 - y) * ROW;
         for (int x = 0; x < logo::WIDTH; ++x)
-            if (!logo::bit_is_set(bits, x, y))
+            if (!bitmap.pixel(x, y))
                 row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
     }
     return out;
@@ -154,34 +193,20 @@ void write_file(const QString& path, QByteArrayView bytes)
 
 std::optional<std::string> read_text_logo(const QString& path, const QString& name)
 {
-    const Types t = types_in(name);
-    if (!t.nol && !t.mcn)
-        return std::nullopt;
-    const QByteArray file = read_head(path);
-    std::string bits;
-    if (t.mcn)
-        bits = mcn_bits(file);
-    if (t.nol)
-        bits = nol_bits(file);
-    return bits;
+    for (const Format* f : formats_in(name))
+        if (f->read)
+            return f->read(read_head(path));
+    return std::nullopt;
 }
 
-int write_logo(const QString& path, std::string_view bits)
+int write_logo(const QString& path, const logo::Bitmap& logo)
 {
-    const Types t = types_in(path);
     int written = 0;
-    if (t.nol) {
-        write_file(path, nol_bytes(bits));
-        ++written;
-    }
-    if (t.bmp) {
-        write_file(path, bmp_bytes(bits));
-        ++written;
-    }
-    if (t.mcn) {
-        write_file(path, mcn_bytes(bits));
-        ++written;
-    }
+    for (const Format* f : formats_in(path))
+        if (f->write) {
+            write_file(path, f->write(logo));
+            ++written;
+        }
     return written;
 }
 

@@ -1,16 +1,20 @@
-// The logo file formats without any window: NOL and MCN text files and the BMP
-// written. Bytes in, bits out; failures come back as FileError for the caller to report.
+// The logo file formats without any window: the table of types, NOL and MCN text
+// files and the BMP written. Bytes in, bits out; failures come back as FileError for the caller to report.
 // Only QtCore: the command-line tool starts without the GUI libraries for these.
 #pragma once
+
+#include "model/logo.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace files {
 
@@ -29,13 +33,33 @@ private:
     QString reason_;
 };
 
-// Type recognition: the extension anywhere in the text, all lower or all upper case.
-bool holds(QStringView text, QStringView extension);  // extension given in lower case, ".nol"
-struct Types {
-    bool nol = false, mcn = false, bmp = false, gif = false;
-    bool picture() const { return bmp || gif; }
+// What the program knows about each logo file type, in the order the open dialog
+// lists them. Everything that names, recognises, reads or writes a type reads this table.
+struct Format {
+    QLatin1StringView extension;   // ".nol"; a name holds it in all lower or all upper case
+    QLatin1StringView open_label;  // in the open dialog's type list
+    QLatin1StringView save_label;  // in the save dialog's type list; empty when never written
+    // A name of this type, shown in the save dialog, has its last four characters replaced
+    // by this extension (empty: kept as it is) and that type chosen.
+    QLatin1StringView saved_as;
+    bool picture;  // read by the picture reader rather than from text
+    // Text types: the bit string a file's bytes hold, which may come out short or odd.
+    std::string (*read)(QByteArrayView file);
+    QByteArray (*write)(const logo::Bitmap& logo);  // null when the program does not write it
+
+    QString pattern() const { return QStringLiteral("*") + extension; }
 };
-Types types_in(QStringView text);
+std::span<const Format> formats();
+// The written types in their table order: the save dialog's type list.
+std::vector<const Format*> written_formats();
+// ".nol, .bmp, ..." of every type, or only of the written ones, for messages.
+QString extension_list(bool written_only);
+
+// Type recognition: the extension anywhere in the text, all lower or all upper case.
+bool holds(QStringView text, QLatin1StringView extension);  // extension given in lower case, ".nol"
+// The types whose extension a text holds, in table order.
+std::vector<const Format*> formats_in(QStringView text);
+bool names_picture(QStringView text);
 
 // A logo file's bytes. The readers never look past the first kilobyte or so that
 // matters, so a huge file is read only as far as MAX_TEXT_FILE.
@@ -50,21 +74,21 @@ QByteArray text_items(QByteArrayView bytes);
 std::string nol_bits(QByteArrayView file);
 std::string mcn_bits(QByteArrayView file);
 
-QByteArray nol_bytes(std::string_view bits);  // 1030 bytes
-QByteArray mcn_bytes(std::string_view bits);  // 276 bytes
+QByteArray nol_bytes(const logo::Bitmap& logo);  // 1030 bytes
+QByteArray mcn_bytes(const logo::Bitmap& logo);  // 276 bytes
 
 // A 72 x 14 BMP, 1 bit per pixel, uncompressed, white with the set pixels black.
-QByteArray bmp_bytes(std::string_view bits);
+QByteArray bmp_bytes(const logo::Bitmap& logo);
 
 // Writes the whole file or nothing: a temporary file beside it replaces the target at the end.
 void write_file(const QString& path, QByteArrayView bytes);
 
-// The editor's reading of a NOL or MCN logo, by the name (both may run; NOL decides).
-// No value when the name holds neither.
+// The editor's reading of a text logo (NOL, MCN), the type by the name: the first in
+// the table decides. No value when the name holds no text type.
 std::optional<std::string> read_text_logo(const QString& path, const QString& name);
 
-// The editor's writing: every format whose extension the path holds, in the order
-// NOL, BMP, MCN. Returns how many were written.
-int write_logo(const QString& path, std::string_view bits);
+// The editor's writing: every written type whose extension the path holds, in table
+// order, each over the last. Returns how many were written.
+int write_logo(const QString& path, const logo::Bitmap& logo);
 
 }  // namespace files

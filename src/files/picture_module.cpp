@@ -9,9 +9,8 @@
 extern "C" Q_DECL_EXPORT int mosaicon_read_picture(const char* path, char* bits, char* reason, int reason_size)
 {
     try {
-        const std::string read = files::read_picture_logo(QString::fromUtf8(path)).value_or(std::string());
-        std::memset(bits, '0', logo::PIXELS);
-        std::memcpy(bits, read.data(), std::min<std::size_t>(read.size(), logo::PIXELS));
+        const std::string read = files::read_picture_logo(QString::fromUtf8(path)).value_or(logo::Bitmap()).bits();
+        std::memcpy(bits, read.data(), logo::PIXELS);
         return 0;
     } catch (const files::FileError& e) {
         const QByteArray text = e.reason().toUtf8();

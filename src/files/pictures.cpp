@@ -57,27 +57,27 @@ void place_picture(QImage& surface, const QImage& picture)
         }
 }
 
-std::string bits_of_picture(const QImage& surface)
+logo::Bitmap logo_of_picture(const QImage& surface)
 {
-    std::string bits(logo::PIXELS, '0');
+    logo::Bitmap result;
     const int w = std::min(surface.width(), logo::WIDTH);
     const int h = std::min(surface.height(), logo::HEIGHT);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const QRgb p = surface.pixel(x, y);
             if (logo::is_dark(logo::rgb(qRed(p), qGreen(p), qBlue(p))))
-                bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
+                result.set_pixel(x, y);
         }
-    return bits;
+    return result;
 }
 
-std::optional<std::string> read_picture_logo(const QString& path)
+std::optional<logo::Bitmap> read_picture_logo(const QString& path)
 {
-    if (!types_in(path).picture())
+    if (!names_picture(path))
         return std::nullopt;
     QImage surface = blank_surface();
     place_picture(surface, read_picture(path));
-    return bits_of_picture(surface);
+    return logo_of_picture(surface);
 }
 
 }  // namespace files

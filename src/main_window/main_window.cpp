@@ -28,7 +28,7 @@ QPixmap make_background(QSize size, qreal dpr)
     pixmap.fill(Qt::black);
     QPainter p(&pixmap);
 
-    std::string word(logo::PIXELS, '0');
+    logo::Bitmap word;
     pixel_font::draw_text(word, "MOSAICON", (logo::WIDTH - pixel_font::text_width("MOSAICON")) / 2,
                           (logo::HEIGHT - pixel_font::GLYPH_H) / 2);
     const int block = 3;
@@ -36,7 +36,7 @@ QPixmap make_background(QSize size, qreal dpr)
     for (int y = 0; y < logo::HEIGHT; ++y)
         for (int x = 0; x < logo::WIDTH; ++x)
             p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
-                       logo::bit_is_set(word, x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
+                       word.pixel(x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
     const QColor grey(120, 120, 120);
     draw_pixel_text(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),
                     QStringLiteral("LOGO EDITOR"), 1, grey);

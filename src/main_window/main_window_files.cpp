@@ -18,7 +18,7 @@ void MainWindow::report(const files::FileError& e, const char* action)
 
 bool MainWindow::open_logo()
 {
-    if (files::types_in(module1_.logo_path).picture()) {
+    if (files::names_picture(module1_.logo_path)) {
         // Decoded in full before any cell changes, so a bad picture leaves the logo alone.
         QImage picture;
         try {
@@ -29,7 +29,7 @@ bool MainWindow::open_logo()
         }
         picture_.fill(Qt::white);
         files::place_picture(picture_, picture);
-        set_logo(logo::Bitmap::from_bits(files::bits_of_picture(picture_)));
+        set_logo(files::logo_of_picture(picture_));
     } else {
         if (!module1_.logo_path.contains(QDir::separator()))
             module1_.logo_path = QCoreApplication::applicationDirPath() + QDir::separator() + module1_.logo_path;
@@ -67,18 +67,10 @@ void MainWindow::save_logo()
     }
     try {
         Hourglass busy;
-        RedrawOff off(*edit_grid_);
-        picture_.fill(Qt::white);
-        const logo::Bitmap bitmap = logo();
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
-                if (bitmap.pixel(x, y))
-                    picture_.setPixel(x, y, qRgb(0, 0, 0));
-        files::write_logo(module1_.logo_path, files::bits_of_picture(picture_));
+        files::write_logo(module1_.logo_path, logo());
     } catch (const files::FileError& e) {
         report(e, "Cannot save");
     }
-    preview_grid_->set_redraw(true);
     update_caption();
 }
 

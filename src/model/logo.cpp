@@ -68,32 +68,14 @@ std::string Bitmap::bits() const
 
 std::string Bitmap::hex() const { return from_bin_to_hex(bits()); }
 
-std::string bits_from_cells(std::span<const Colour> cells)
-{
-    std::string bits(cells.size(), '0');
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cell_is_set(cells[i]))
-            bits[i] = '1';
-    return bits;
-}
-
-std::vector<Colour> cells_from_bits(std::string_view bits)
-{
-    std::vector<Colour> cells(PIXELS, 0);
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            if (bit_is_set(bits, x, y))
-                cells[static_cast<std::size_t>(y * WIDTH + x)] = SET_COLOUR;
-    return cells;
-}
-
 std::string text_picture(std::string_view bits)
 {
+    const Bitmap bitmap = Bitmap::from_bits(bits);
     std::string out;
     out.reserve((WIDTH + 1) * HEIGHT);
     for (int y = 0; y < HEIGHT; ++y) {
         for (int x = 0; x < WIDTH; ++x)
-            out.push_back(bit_is_set(bits, x, y) ? '#' : '.');
+            out.push_back(bitmap.pixel(x, y) ? '#' : '.');
         out.push_back('\n');
     }
     return out;

@@ -4,10 +4,8 @@
 
 #include <bitset>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace logo {
 
@@ -44,13 +42,6 @@ std::string from_hex_to_bin(std::string_view hex);
 // character other than '1' counts as 0.
 std::string from_bin_to_hex(std::string_view bits);
 
-// Pixel (x, y) of a bit string: set only where character 72y + x + 1 exists and is '1'.
-constexpr bool bit_is_set(std::string_view bits, int x, int y)
-{
-    const auto k = static_cast<std::size_t>(y * WIDTH + x);
-    return k < bits.size() && bits[k] == '1';
-}
-
 // One logo: exactly 72 x 14 pixels. Pixels off the logo read as clear and ignore writes.
 class Bitmap {
 public:
@@ -85,12 +76,6 @@ private:
     static constexpr std::size_t index(int x, int y) { return static_cast<std::size_t>(y * WIDTH + x); }
     std::bitset<PIXELS> pixels_;
 };
-
-// A grid's cells, row by row, read into a bit string by the reading test.
-std::string bits_from_cells(std::span<const Colour> cells);
-
-// Cell colours (0 or SET_COLOUR) of a bit string, 1008 of them.
-std::vector<Colour> cells_from_bits(std::string_view bits);
 
 // The logo as text: 14 lines of 72 characters, '#' set and '.' clear, each ended by '\n'.
 std::string text_picture(std::string_view bits);

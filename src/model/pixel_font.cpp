@@ -77,17 +77,13 @@ int text_width(std::string_view text, int scale)
     return text.empty() ? 0 : (static_cast<int>(text.size()) * (GLYPH_W + 1) - 1) * scale;
 }
 
-void draw_text(std::string& bits, std::string_view text, int left, int top, int scale)
+void draw_text(logo::Bitmap& logo, std::string_view text, int left, int top, int scale)
 {
-    bits.resize(logo::PIXELS, '0');
     for (std::size_t i = 0; i < text.size(); ++i)
         for (int y = 0; y < GLYPH_H * scale; ++y)
             for (int x = 0; x < GLYPH_W * scale; ++x) {
-                const int px = left + static_cast<int>(i) * (GLYPH_W + 1) * scale + x;
-                const int py = top + y;
-                if (px >= 0 && px < logo::WIDTH && py >= 0 && py < logo::HEIGHT &&
-                    glyph_pixel(text[i], x / scale, y / scale))
-                    bits[static_cast<std::size_t>(py * logo::WIDTH + px)] = '1';
+                if (glyph_pixel(text[i], x / scale, y / scale))
+                    logo.set_pixel(left + static_cast<int>(i) * (GLYPH_W + 1) * scale + x, top + y);
             }
 }
 

@@ -2,6 +2,8 @@
 // art and the server's sample logos are all drawn with it.
 #pragma once
 
+#include "model/logo.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,8 @@ bool glyph_pixel(char c, int x, int y);
 // Width in pixels of a text drawn at a scale, one blank column between letters.
 int text_width(std::string_view text, int scale = 1);
 
-// Sets the text's pixels in a 72 x 14 bit string, the first letter's top-left corner at
-// (left, top), each font pixel a square of scale x scale; pixels off the logo are dropped.
-void draw_text(std::string& bits, std::string_view text, int left, int top, int scale = 1);
+// Sets the text's pixels in a logo, the first letter's top-left corner at (left, top),
+// each font pixel a square of scale x scale; pixels off the logo are dropped.
+void draw_text(logo::Bitmap& logo, std::string_view text, int left, int top, int scale = 1);
 
 }  // namespace pixel_font

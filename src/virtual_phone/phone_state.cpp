@@ -44,12 +44,14 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 
 OperatorLogo first_logo(const std::string& network_code)
 {
-    std::string bits(logo::PIXELS, '0');
+    logo::Bitmap bitmap;
     const std::string word = "MOSAICON";
-    pixel_font::draw_text(bits, word, (logo::WIDTH - pixel_font::text_width(word)) / 2, 3);
-    std::fill_n(bits.begin(), logo::WIDTH, '1');
-    std::fill_n(bits.end() - logo::WIDTH, logo::WIDTH, '1');
-    return {network_code, bits};
+    pixel_font::draw_text(bitmap, word, (logo::WIDTH - pixel_font::text_width(word)) / 2, 3);
+    for (int x = 0; x < logo::WIDTH; ++x) {
+        bitmap.set_pixel(x, 0);
+        bitmap.set_pixel(x, logo::HEIGHT - 1);
+    }
+    return {network_code, bitmap.bits()};
 }
 
 void write_whole(const std::filesystem::path& path, const std::string& text)

@@ -14,11 +14,20 @@
 
 namespace fixtures {
 
+// A logo with only the given (x, y) pixels set, as a bit string.
+inline std::string only(std::initializer_list<std::pair<int, int>> pixels)
+{
+    logo::Bitmap bitmap;
+    for (auto [x, y] : pixels)
+        bitmap.set_pixel(x, y);
+    return bitmap.bits();
+}
+
 // A logo that tells rows and columns apart: a diagonal, the four corners and a few strays.
 inline std::string sample_bits()
 {
-    std::string bits(logo::PIXELS, '0');
-    auto set = [&bits](int x, int y) { bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1'; };
+    logo::Bitmap bitmap;
+    auto set = [&bitmap](int x, int y) { bitmap.set_pixel(x, y); };
     for (int y = 0; y < logo::HEIGHT; ++y)
         set(y * 5, y);
     set(0, 0);
@@ -28,7 +37,7 @@ inline std::string sample_bits()
     set(40, 3);
     set(41, 3);
     set(9, 11);
-    return bits;
+    return bitmap.bits();
 }
 
 inline void write(const QString& path, const QByteArray& bytes)
@@ -50,11 +59,12 @@ inline QByteArray read(const QString& path)
 inline QImage picture(const std::string& bits, QSize size = {logo::WIDTH, logo::HEIGHT}, QRgb ink = qRgb(0, 0, 0),
                       QRgb paper = qRgb(255, 255, 255))
 {
+    const logo::Bitmap logo = logo::Bitmap::from_bits(bits);
     QImage image(size, QImage::Format_RGB32);
     image.fill(paper);
     for (int y = 0; y < std::min(size.height(), logo::HEIGHT); ++y)
         for (int x = 0; x < std::min(size.width(), logo::WIDTH); ++x)
-            if (logo::bit_is_set(bits, x, y))
+            if (logo.pixel(x, y))
                 image.setPixel(x, y, ink);
     return image;
 }
@@ -182,10 +192,11 @@ private:
 // Palette indices of a logo on a picture of the given size: 1 where set, 0 elsewhere.
 inline QList<int> indices(const std::string& bits, int width, int height)
 {
+    const logo::Bitmap logo = logo::Bitmap::from_bits(bits);
     QList<int> out(width * height, 0);
     for (int y = 0; y < std::min(height, logo::HEIGHT); ++y)
         for (int x = 0; x < std::min(width, logo::WIDTH); ++x)
-            if (logo::bit_is_set(bits, x, y))
+            if (logo.pixel(x, y))
                 out[y * width + x] = 1;
     return out;
 }

@@ -28,7 +28,7 @@ QByteArray drawing(const std::string& bits)
     QByteArray text;
     for (int y = 0; y < logo::HEIGHT; ++y) {
         for (int x = 0; x < logo::WIDTH; ++x)
-            text += logo::bit_is_set(bits, x, y) ? '#' : '.';
+            text += logo::Bitmap::from_bits(bits).pixel(x, y) ? '#' : '.';
         text += '\n';
     }
     return text;
@@ -53,8 +53,8 @@ private slots:
 void TestCli::initTestCase()
 {
     const std::string s = fixtures::sample_bits();
-    fixtures::write(tmp.filePath("a.nol"), files::nol_bytes(s));
-    fixtures::write(tmp.filePath("a.mcn"), files::mcn_bytes(s));
+    fixtures::write(tmp.filePath("a.nol"), files::nol_bytes(logo::Bitmap::from_bits(s)));
+    fixtures::write(tmp.filePath("a.mcn"), files::mcn_bytes(logo::Bitmap::from_bits(s)));
     fixtures::write(tmp.filePath("a.bmp"), fixtures::bmp(fixtures::picture(s, {100, 20}), 8));
     fixtures::write(tmp.filePath("a.gif"),
                     fixtures::Gif(72, 14, {qRgb(255, 255, 255), qRgb(0, 0, 0)}).frame(fixtures::indices(s, 72, 14), true).bytes());
@@ -88,14 +88,14 @@ void TestCli::convert_writes_as_the_editor_saves_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QByteArray>("expected");
     const std::string s = fixtures::sample_bits();
-    QTest::newRow("gif to nol") << "a.gif" << "o1.nol" << files::nol_bytes(s);
-    QTest::newRow("nol to mcn") << "a.nol" << "o2.MCN" << files::mcn_bytes(s);
-    QTest::newRow("mcn to bmp") << "a.mcn" << "o3.bmp" << files::bmp_bytes(s);
-    QTest::newRow("bmp to nol") << "a.bmp" << "o4.nol" << files::nol_bytes(s);
+    QTest::newRow("gif to nol") << "a.gif" << "o1.nol" << files::nol_bytes(logo::Bitmap::from_bits(s));
+    QTest::newRow("nol to mcn") << "a.nol" << "o2.MCN" << files::mcn_bytes(logo::Bitmap::from_bits(s));
+    QTest::newRow("mcn to bmp") << "a.mcn" << "o3.bmp" << files::bmp_bytes(logo::Bitmap::from_bits(s));
+    QTest::newRow("bmp to nol") << "a.bmp" << "o4.nol" << files::nol_bytes(logo::Bitmap::from_bits(s));
     QTest::newRow("two extensions: the last write stays") << "a.nol" << "o5.nol.bmp"
-                                                           << files::bmp_bytes(s);
+                                                           << files::bmp_bytes(logo::Bitmap::from_bits(s));
     QTest::newRow("short input: the rest clear") << "short.mcn" << "o6.nol"
-                                                 << files::nol_bytes("1111");
+                                                 << files::nol_bytes(logo::Bitmap::from_bits("1111"));
 }
 
 void TestCli::convert_writes_as_the_editor_saves()

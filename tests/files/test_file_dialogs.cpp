@@ -15,12 +15,7 @@ using fixtures::sample_bits;
 namespace {
 std::string blank() { return std::string(logo::PIXELS, '0'); }
 
-std::string one_pixel(int x, int y)
-{
-    std::string bits = blank();
-    bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
-    return bits;
-}
+std::string one_pixel(int x, int y) { return fixtures::only({{x, y}}); }
 
 QListWidgetItem* item_named(QListWidget* list, const QString& text)
 {
@@ -121,14 +116,14 @@ void TestFileDialogs::init()
     static int n = 0;
     folder = tmp.filePath(QStringLiteral("t%1").arg(++n));
     QDir().mkpath(folder + QStringLiteral("/sub"));
-    fixtures::write(at("a.nol"), files::nol_bytes(sample_bits()));
-    fixtures::write(at("LOGO.NOL"), files::nol_bytes(one_pixel(1, 1)));
-    fixtures::write(at("Mixed.Nol"), files::nol_bytes(one_pixel(2, 2)));
-    fixtures::write(at("b.bmp"), files::bmp_bytes(one_pixel(3, 3)));
+    fixtures::write(at("a.nol"), files::nol_bytes(logo::Bitmap::from_bits(sample_bits())));
+    fixtures::write(at("LOGO.NOL"), files::nol_bytes(logo::Bitmap::from_bits(one_pixel(1, 1))));
+    fixtures::write(at("Mixed.Nol"), files::nol_bytes(logo::Bitmap::from_bits(one_pixel(2, 2))));
+    fixtures::write(at("b.bmp"), files::bmp_bytes(logo::Bitmap::from_bits(one_pixel(3, 3))));
     fixtures::write(at("c.gif"), fixtures::Gif(72, 14, {qRgb(255, 255, 255), 0}).frame(fixtures::indices(one_pixel(4, 4), 72, 14)).bytes());
     fixtures::write(at("broken.gif"), "GIF89a");
-    fixtures::write(at("d.mcn"), files::mcn_bytes(one_pixel(5, 5)));
-    fixtures::write(at("sub/e.nol"), files::nol_bytes(one_pixel(6, 6)));
+    fixtures::write(at("d.mcn"), files::mcn_bytes(logo::Bitmap::from_bits(one_pixel(5, 5))));
+    fixtures::write(at("sub/e.nol"), files::nol_bytes(logo::Bitmap::from_bits(one_pixel(6, 6))));
 }
 
 void TestFileDialogs::open_dialog_starts_in_last_dir_with_nol_files()
@@ -484,7 +479,7 @@ void TestFileDialogs::save_list_and_folder_events()
     });
     e.save_file();
     QCOMPARE(e.module1.last_dir, folder);
-    QCOMPARE(fixtures::read(at("a.nol")), files::nol_bytes(sample_bits()));
+    QCOMPARE(fixtures::read(at("a.nol")), files::nol_bytes(logo::Bitmap::from_bits(sample_bits())));
 }
 
 void TestFileDialogs::save_that_fails_is_reported()

@@ -13,18 +13,11 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using fixtures::only;
 using fixtures::sample_bits;
 
 namespace {
 QByteArray bytes_of(const std::string& s) { return QByteArray::fromStdString(s); }
-
-std::string only(std::initializer_list<std::pair<int, int>> pixels)
-{
-    std::string bits(logo::PIXELS, '0');
-    for (auto [x, y] : pixels)
-        bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
-    return bits;
-}
 
 std::string inverse(std::string bits)
 {
@@ -97,7 +90,7 @@ void TestFiles::nol_is_written_byte_for_byte()
 {
     QFETCH(QByteArray, bits);
     const QByteArray header = QByteArray::fromHex("4E4F4C20 0120 E620 0220 4820 0E20 0120 0120 5320");
-    const QByteArray file = files::nol_bytes(bits.toStdString());
+    const QByteArray file = files::nol_bytes(logo::Bitmap::from_bits(bits.toStdString()));
     QCOMPARE(file.size(), 1030);
     QCOMPARE(file, header + bits + "\r\n");
 }
@@ -115,14 +108,14 @@ void TestFiles::mcn_is_written_byte_for_byte()
 {
     QFETCH(QByteArray, bits);
     QFETCH(QByteArray, hex);
-    const QByteArray file = files::mcn_bytes(bits.toStdString());
+    const QByteArray file = files::mcn_bytes(logo::Bitmap::from_bits(bits.toStdString()));
     QCOMPARE(file.size(), 276);
     QCOMPARE(file, "TELORIKA_NET MosaiconO" + hex + "\r\n");
 }
 
 void TestFiles::bmp_is_a_one_bit_72_by_14_picture()
 {
-    const QByteArray bmp = files::bmp_bytes(sample_bits());
+    const QByteArray bmp = files::bmp_bytes(logo::Bitmap::from_bits(sample_bits()));
     QCOMPARE(bmp.left(2), QByteArray("BM"));
     auto u16 = [&bmp](int at) { return qFromLittleEndian<quint16>(bmp.constData() + at); };
     auto u32 = [&bmp](int at) { return qFromLittleEndian<quint32>(bmp.constData() + at); };
@@ -136,7 +129,7 @@ void TestFiles::bmp_is_a_one_bit_72_by_14_picture()
     QCOMPARE(image.size(), QSize(72, 14));
     for (int y = 0; y < 14; ++y)
         for (int x = 0; x < 72; ++x)
-            QCOMPARE(image.pixel(x, y), logo::bit_is_set(sample_bits(), x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            QCOMPARE(image.pixel(x, y), logo::Bitmap::from_bits(sample_bits()).pixel(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
 }
 
 void TestFiles::gammu_reads_our_bmp_and_we_read_its_nol()
@@ -144,7 +137,7 @@ void TestFiles::gammu_reads_our_bmp_and_we_read_its_nol()
     const QString gammu = QStandardPaths::findExecutable(QStringLiteral("gammu"));
     if (gammu.isEmpty())
         QSKIP("gammu is not installed");
-    fixtures::write(at("ours.bmp"), files::bmp_bytes(sample_bits()));
+    fixtures::write(at("ours.bmp"), files::bmp_bytes(logo::Bitmap::from_bits(sample_bits())));
     QProcess p;
     p.start(gammu, {QStringLiteral("copybitmap"), at("ours.bmp"), at("theirs.nol")});
     QVERIFY(p.waitForFinished());
@@ -178,14 +171,14 @@ void TestFiles::round_trip_through_the_editor()
 void TestFiles::recognition_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("found");  // n, m, b, g for NOL, MCN, BMP, GIF
-    QTest::newRow("lower") << "logo.nol" << "n";
-    QTest::newRow("upper") << "LOGO.MCN" << "m";
+    QTest::addColumn<QString>("found");  // extensions of the types found, in table order
+    QTest::newRow("lower") << "logo.nol" << ".nol";
+    QTest::newRow("upper") << "LOGO.MCN" << ".mcn";
     QTest::newRow("mixed case") << "LOGO.Nol" << "";
-    QTest::newRow("upper name, lower extension") << "LOGO.gif" << "g";
-    QTest::newRow("folder like a picture") << "/home/x/pics.bmp/logo.nol" << "nb";
-    QTest::newRow("both in the name") << "a.bmp.nol" << "nb";
-    QTest::newRow("in the middle") << "my.gifts.mcn" << "mg";
+    QTest::newRow("upper name, lower extension") << "LOGO.gif" << ".gif";
+    QTest::newRow("folder like a picture") << "/home/x/pics.bmp/logo.nol" << ".nol .bmp";
+    QTest::newRow("both in the name") << "a.bmp.nol" << ".nol .bmp";
+    QTest::newRow("in the middle") << "my.gifts.mcn" << ".gif .mcn";
     QTest::newRow("no dot") << "nol" << "";
     QTest::newRow("empty") << "" << "";
 }
@@ -194,17 +187,11 @@ void TestFiles::recognition()
 {
     QFETCH(QString, text);
     QFETCH(QString, found);
-    const files::Types t = files::types_in(text);
-    QString got;
-    if (t.nol)
-        got += u'n';
-    if (t.mcn)
-        got += u'm';
-    if (t.bmp)
-        got += u'b';
-    if (t.gif)
-        got += u'g';
-    QCOMPARE(got, found);
+    QStringList got;
+    for (const files::Format* f : files::formats_in(text))
+        got << f->extension;
+    QCOMPARE(got.join(u' '), found);
+    QCOMPARE(files::names_picture(text), found.contains(u".bmp") || found.contains(u".gif"));
 }
 
 void TestFiles::text_readers_data()
@@ -213,7 +200,7 @@ void TestFiles::text_readers_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("bits");
     const QByteArray sample = bytes_of(sample_bits());
-    const QByteArray ours = files::nol_bytes(sample_bits());
+    const QByteArray ours = files::nol_bytes(logo::Bitmap::from_bits(sample_bits()));
     QTest::newRow("nol: ours") << "nol" << ours << sample;
     QTest::newRow("nol: published layout") << "nol" << published_nol(sample_bits(), 244, 5, "") << sample;
     // Country 560 and network 48 put the bytes '0' and '0' into the header.
@@ -231,7 +218,7 @@ void TestFiles::text_readers_data()
     QTest::newRow("nol: empty") << "nol" << QByteArray() << QByteArray();
 
     const QByteArray hex = QByteArray::fromStdString(logo::from_bin_to_hex(sample_bits()));
-    QTest::newRow("mcn: ours") << "mcn" << files::mcn_bytes(sample_bits()) << sample;
+    QTest::newRow("mcn: ours") << "mcn" << files::mcn_bytes(logo::Bitmap::from_bits(sample_bits())) << sample;
     QTest::newRow("mcn: another magic") << "mcn" << QByteArray(22, '#') + hex + "\r\n" << sample;
     QTest::newRow("mcn: split over lines") << "mcn" << "TELORIKA_NET MosaiconO\r\n" + hex.left(100) + "\n" + hex.mid(100)
                                            << sample;
@@ -255,7 +242,7 @@ void TestFiles::text_readers()
     fixtures::write(at(name), file);
     QVERIFY(e.open(at(name), name));
     QCOMPARE(e.module1.logo_bits.toLatin1(), bits);
-    QCOMPARE(e.bits(), logo::bits_from_cells(logo::cells_from_bits(bits.toStdString())));
+    QCOMPARE(e.bits(), logo::Bitmap::from_bits(bits.toStdString()).bits());
 }
 
 void TestFiles::pictures_data()
@@ -309,7 +296,7 @@ void TestFiles::pictures()
     for (const QString& name : {QStringLiteral("p.bmp"), QStringLiteral("p.gif")}) {
         // The content decides, whatever the extension says.
         fixtures::write(at(name), file);
-        QCOMPARE(QByteArray::fromStdString(files::read_picture_logo(at(name)).value()), bits);
+        QCOMPARE(QByteArray::fromStdString(files::read_picture_logo(at(name)).value().bits()), bits);
     }
     Editor e;
     e.module1.logo_bits = QStringLiteral("unchanged");
@@ -346,8 +333,8 @@ void TestFiles::dark_pixel_threshold()
     QImage image = fixtures::picture(std::string(), {72, 14});
     image.setPixel(30, 7, colour);
     fixtures::write(at("c.bmp"), fixtures::bmp(image, 24));
-    const std::string bits = files::read_picture_logo(at("c.bmp")).value();
-    QCOMPARE(logo::bit_is_set(bits, 30, 7), set);
+    const std::string bits = files::read_picture_logo(at("c.bmp")).value().bits();
+    QCOMPARE(logo::Bitmap::from_bits(bits).pixel(30, 7), set);
     QCOMPARE(std::count(bits.begin(), bits.end(), '1'), set ? 1 : 0);
 }
 
@@ -355,7 +342,7 @@ void TestFiles::a_folder_named_like_a_picture_opens_its_files_as_pictures()
 {
     QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics.bmp")));
     const QString path = at("pics.bmp/logo.nol");
-    fixtures::write(path, files::nol_bytes(sample_bits()));
+    fixtures::write(path, files::nol_bytes(logo::Bitmap::from_bits(sample_bits())));
     Editor e;
     QVERIFY(!e.open(path, QStringLiteral("logo.nol")));
     QCOMPARE(e.messages.size(), 1u);
@@ -379,7 +366,7 @@ void TestFiles::new_logo_only_in_lower_case_empties_the_logo()
 
 void TestFiles::mixed_case_extension_repaints_the_buffer()
 {
-    fixtures::write(at("LOGO.Nol"), files::nol_bytes(sample_bits()));
+    fixtures::write(at("LOGO.Nol"), files::nol_bytes(logo::Bitmap::from_bits(sample_bits())));
     Editor e;
     e.module1.logo_bits = QString::fromStdString(only({{5, 6}}));
     QVERIFY(e.open(at("LOGO.Nol"), QStringLiteral("LOGO.Nol")));
@@ -404,7 +391,7 @@ void TestFiles::a_short_nol_paints_what_it_has()
 
 void TestFiles::the_download_browser_paint_reads_no_file()
 {
-    fixtures::write(at("web.nol"), files::nol_bytes(std::string(logo::PIXELS, '1')));
+    fixtures::write(at("web.nol"), files::nol_bytes(logo::Bitmap::from_bits(std::string(logo::PIXELS, '1'))));
     Editor e;
     e.module1.logo_path = at("web.nol");
     e.module1.logo_name = QStringLiteral("web.nol");
@@ -503,7 +490,7 @@ void TestFiles::failed_open_leaves_the_logo()
 
 void TestFiles::failed_save_is_reported_and_keeps_the_old_file()
 {
-    const QByteArray old = files::nol_bytes(sample_bits());
+    const QByteArray old = files::nol_bytes(logo::Bitmap::from_bits(sample_bits()));
     fixtures::write(at("keep.nol"), old);
     Editor e;
     e.draw(std::string(logo::PIXELS, '1'));
