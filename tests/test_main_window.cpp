@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -268,7 +271,11 @@ private slots:
 
     void hand_cursor_falls_back_when_the_icon_file_is_missing()
     {
-        // The tests run where no hand.ICO lies.
+        // From a folder where no hand.ICO lies, whatever folder the tests were started in.
+        QTemporaryDir empty;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(empty.path()));
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
         QTest::mouseMove(button("Invert"), QPoint(20, 12));
         QCOMPARE(button("Invert")->cursor().shape(), Qt::PointingHandCursor);
     }

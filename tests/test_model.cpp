@@ -183,13 +183,16 @@ private slots:
             QVERIFY(bits_from_text_picture(bad).empty());
     }
 
-    void cell_tests()
+    void a_cell_toggles_between_clear_and_set()
     {
-        QCOMPARE(SET_COLOUR, Colour(65536));
-        QCOMPARE(toggled(0), SET_COLOUR);
-        QCOMPARE(toggled(SET_COLOUR), Colour(0));
+        // Clear becomes set and back; a colour of some other origin counts as set when read
+        // and becomes set when toggled; a set cell saved as a picture reads back as set.
         QVERIFY(!cell_is_set(0));
-        QVERIFY(cell_is_set(SET_COLOUR));
+        QVERIFY(cell_is_set(toggled(0)));
+        QCOMPARE(toggled(toggled(0)), Colour(0));
+        QVERIFY(cell_is_set(rgb(255, 0, 0)));
+        QCOMPARE(toggled(rgb(255, 0, 0)), toggled(0));
+        QVERIFY(is_dark(toggled(0)));
     }
 };
 

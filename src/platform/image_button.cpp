@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -107,9 +108,12 @@ void draw_icon(QPainter& p, ImageButton::Icon icon, const QRectF& r)
 const QCursor& hand_cursor()
 {
     static const QCursor cursor = [] {
-        QPixmap pixmap;
-        if (QFile::exists(QStringLiteral("hand.ICO")) && pixmap.load(QStringLiteral("hand.ICO")) && !pixmap.isNull())
-            return QCursor(pixmap, pixmap.width() / 4, 0);  // the fingertip
+        // Read as an icon by name: letting the reader guess would load and ask every image plugin.
+        QImageReader reader(QStringLiteral("hand.ICO"), "ico");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = QFile::exists(reader.fileName()) ? reader.read() : QImage();
+        if (!image.isNull())
+            return QCursor(QPixmap::fromImage(image), image.width() / 4, 0);  // the fingertip
         return QCursor(Qt::PointingHandCursor);
     }();
     return cursor;
