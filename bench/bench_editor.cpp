@@ -3,17 +3,16 @@
 // each including its repaint. CPU times are this thread's own.
 #include "main_window/main_window.h"
 #include "platform/font_warmup.h"
+#include "first_frame.h"
 #include "timing.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <ctime>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,60 +22,22 @@
 extern char** environ;
 
 namespace {
-// Child: show a window, print the monotonic time of its first painted frame, exit.
-class FirstFrame : public QObject {
-public:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && !done_) {
-            done_ = true;
-            // Let the paint finish and reach the screen before taking the time.
-            QMetaObject::invokeMethod(
-                o,
-                [] {
-                    std::printf("%.3f\n", now_ms(CLOCK_MONOTONIC));
-                    std::fflush(stdout);
-                    _exit(0);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    bool done_ = false;
-};
-
-enum class Window { bare, text, editor };
-
-int first_frame(int argc, char** argv, Window kind)
+// Child: the editor, started exactly as its main() starts it.
+int editor_first_frame(int argc, char** argv)
 {
-    const bool editor = kind == Window::editor;
-    // Started exactly as the editor's main() starts.
-    std::optional<FontWarmup> fonts;
-    if (editor)
-        fonts.emplace();
+    FontWarmup fonts;
     QApplication app(argc, argv);
-    if (editor)
-        fonts->application_ready();
+    fonts.application_ready();
     FirstFrame watcher;
-    if (editor) {
-        static Module1 module1;
-        auto* form = new MainWindow(module1);
-        form->installEventFilter(&watcher);
-        form->show();
-    } else {
-        // The text window shows what any window pays for its first line of text.
-        auto* w = kind == Window::text ? new QLabel(QStringLiteral("Mosaicon")) : new QWidget;
-        w->resize(493, 410);
-        w->installEventFilter(&watcher);
-        w->show();
-    }
+    static Module1 module1;
+    auto* form = new MainWindow(module1);
+    form->installEventFilter(&watcher);
+    form->show();
     return QApplication::exec();
 }
 
 // Parent: time from spawning a child to the frame it reports.
-double startup_ms(const char* self, const char* mode)
+double startup_ms(const char* program, const char* mode)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -85,10 +46,10 @@ double startup_ms(const char* self, const char* mode)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* args[] = {const_cast<char*>(self), const_cast<char*>("--first-frame"), const_cast<char*>(mode), nullptr};
+    char* args[] = {const_cast<char*>(program), const_cast<char*>(mode), nullptr};
     const double start = now_ms(CLOCK_MONOTONIC);
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, &actions, nullptr, args, environ) != 0)
+    if (posix_spawn(&pid, program, &actions, nullptr, args, environ) != 0)
         return -1;
     close(out[1]);
     char buf[64] = {};
@@ -109,26 +70,38 @@ void move_to(GridControl* grid, int row, int col, Qt::MouseButtons held)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--first-frame") == 0)
-        return first_frame(argc, argv,
-                           std::strcmp(argv[2], "editor") == 0 ? Window::editor
-                           : std::strcmp(argv[2], "text") == 0 ? Window::text
-                                                                : Window::bare);
+    if (argc == 2 && std::strcmp(argv[1], "--first-frame") == 0)
+        return editor_first_frame(argc, argv);
 
+    // The bare window is a program of its own, linked with Qt Widgets alone. The order
+    // turns each round and the ratio is taken per round, so a busy moment hits both sides.
     const int runs = 15;
-    std::vector<double> editor, bare, text;
+    std::vector<double> editor, bare, text, ratio, text_ratio;
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(startup_ms(argv[0], "bare"));
-        text.push_back(startup_ms(argv[0], "text"));
-        editor.push_back(startup_ms(argv[0], "editor"));
+        double e = 0, b = 0, t = 0;
+        if (i % 2 == 0) {
+            b = startup_ms(BARE_WINDOW, "bare");
+            t = startup_ms(BARE_WINDOW, "text");
+            e = startup_ms(argv[0], "--first-frame");
+        } else {
+            e = startup_ms(argv[0], "--first-frame");
+            t = startup_ms(BARE_WINDOW, "text");
+            b = startup_ms(BARE_WINDOW, "bare");
+        }
+        editor.push_back(e);
+        bare.push_back(b);
+        text.push_back(t);
+        ratio.push_back(e / b);
+        text_ratio.push_back(e / t);
     }
-    const Stats e = stats(editor), b = stats(bare), t = stats(text);
-    std::printf("start-up to first frame, %d runs each (ms, min/median/max)\n", runs);
+    const Stats e = stats(editor), b = stats(bare), t = stats(text), r = stats(ratio), tr = stats(text_ratio);
+    std::printf("start-up to first frame, %d interleaved rounds (ms, min/median/max)\n", runs);
     std::printf("  bare Qt window                 %7.2f %7.2f %7.2f\n", b.min, b.median, b.max);
     std::printf("  bare Qt window with one label  %7.2f %7.2f %7.2f\n", t.min, t.median, t.max);
     std::printf("  editor                         %7.2f %7.2f %7.2f\n", e.min, e.median, e.max);
-    std::printf("  ratio of medians, editor to bare window: %.3f (target <= 1.3); to labelled window: %.3f\n",
-                e.median / b.median, e.median / t.median);
+    std::printf("  ratio per round, editor to bare window (min/median/max): %.3f %.3f %.3f (target <= 1.3)\n",
+                r.min, r.median, r.max);
+    std::printf("  ratio per round, editor to labelled window, median: %.3f\n", tr.median);
 
     QApplication app(argc, argv);
     Module1 module1;
