@@ -55,6 +55,19 @@ std::string access_line(std::string_view client, std::string_view method, std::s
     return line;
 }
 
+std::string cut_off_line(std::string_view client, std::string_view why, std::size_t bytes, double milliseconds)
+{
+    std::string line = timestamp();
+    line += ' ';
+    append_escaped(line, client);
+    line += " cut off: ";
+    line.append(why);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " (%zu bytes, %.3fms)\n", bytes, milliseconds);
+    line += tail;
+    return line;
+}
+
 std::string note_line(std::string_view text)
 {
     std::string line = timestamp();

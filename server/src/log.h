@@ -13,6 +13,10 @@ namespace server {
 std::string access_line(std::string_view client, std::string_view method, std::string_view target,
                         int status, std::size_t bytes, double milliseconds);
 
+// The line for a connection that ended before a whole request came, or that
+// was refused: time, client, why, and how much of a request it had sent.
+std::string cut_off_line(std::string_view client, std::string_view why, std::size_t bytes, double milliseconds);
+
 // "<time> mosaicon-server: <text>".
 std::string note_line(std::string_view text);
 

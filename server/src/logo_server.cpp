@@ -4,9 +4,6 @@
 #include "protocol.h"
 #include "samples.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <chrono>
 
 namespace server {
@@ -23,24 +20,18 @@ std::int64_t unix_millis()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Set before routing and read by the access log, which runs on the same thread.
-thread_local std::chrono::steady_clock::time_point request_start;
-
 }  // namespace
 
-// The query parameters of one request, already percent-decoded by httplib.
+// The query parameters of one request, already percent-decoded.
 struct LogoServer::Query {
-    const httplib::Request& req;
+    const HttpRequest& req;
 
     // A parameter given twice is refused rather than guessed at.
     std::optional<std::string> optional(const char* key) const
     {
-        const auto n = req.get_param_value_count(key);
-        if (n == 0)
-            return std::nullopt;
-        if (n > 1)
+        if (req.count(key) > 1)
             throw BadRequest{std::string(key) + " is given more than once"};
-        return req.get_param_value(key);
+        return req.value(key);
     }
 
     std::string required(const char* key) const
@@ -53,7 +44,7 @@ struct LogoServer::Query {
 };
 
 LogoServer::LogoServer(ServerSettings settings)
-    : settings_(std::move(settings)), db_(settings_.db_path), http_(std::make_unique<httplib::Server>())
+    : settings_(std::move(settings)), db_(settings_.db_path)
 {
     if (!settings_.clock)
         settings_.clock = unix_millis;
@@ -64,20 +55,13 @@ LogoServer::LogoServer(ServerSettings settings)
     std::vector<LogoRow> rows;
     db_.for_each([&rows](LogoRow&& row) { rows.push_back(std::move(row)); });
     catalog_.add_all(rows);
-    route();
+    http_ = std::make_unique<HttpServer>(settings_.limits, settings_.threads,
+                                         [this](const HttpRequest& request) { return handle(request); }, settings_.log);
 }
 
 LogoServer::~LogoServer() = default;
 
-void LogoServer::log(std::string_view line) const
-{
-    if (settings_.log)
-        settings_.log(line);
-    else
-        write_stderr(line);
-}
-
-LogoServer::Reply LogoServer::search(const Query& q)
+HttpReply LogoServer::search(const Query& q)
 {
     const auto offset = parse_offset(q.required("od_poz"));
     if (!offset)
@@ -94,16 +78,18 @@ LogoServer::Reply LogoServer::search(const Query& q)
     if (char_count(str) > MAX_KEYWORD_CHARS)
         throw BadRequest{"str is longer than " + std::to_string(MAX_KEYWORD_CHARS) + " characters"};
 
-    const std::string words = keyword_query(str);
+    const auto words = keyword_words(str);
+    if (const auto problem = search_words_problem(words); !problem.empty())
+        throw BadRequest{problem};
     if (!words.empty())
-        return {200, catalog_.search(db_.match(words), category, *offset)};
+        return {200, catalog_.search(db_.match(keyword_query(words)), category, *offset)};
     // Without a word a keyword search has nothing to look for.
     if (!category)
         return {200, std::string(EMPTY_REPLY)};
     return {200, catalog_.page(*category, *offset)};
 }
 
-LogoServer::Reply LogoServer::notice_use(const Query& q)
+HttpReply LogoServer::notice_use(const Query& q)
 {
     const std::string name = q.required("name");
     std::lock_guard lock(write_mutex_);
@@ -112,7 +98,7 @@ LogoServer::Reply LogoServer::notice_use(const Query& q)
     return {200, "OK"};
 }
 
-LogoServer::Reply LogoServer::upload(const Query& q)
+HttpReply LogoServer::upload(const Query& q)
 {
     LogoRow row;
     const auto category = category_index(q.required("cat"));
@@ -140,85 +126,37 @@ LogoServer::Reply LogoServer::upload(const Query& q)
     return {200, "OK"};
 }
 
-void LogoServer::route()
+HttpReply LogoServer::handle(const HttpRequest& request)
 {
-    auto& http = *http_;
-    const auto threads = static_cast<std::size_t>(settings_.threads);
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Replies go out as head and body in two writes; without this the body can
-    // wait for a delayed acknowledgement.
-    http.set_tcp_nodelay(true);
-    // httplib would set SO_REUSEPORT, which lets a second server share the
-    // port and take half of the requests; a restart only needs SO_REUSEADDR.
-    http.set_socket_options([](int sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // Each open connection holds a worker thread, and a stop waits for idle
-    // ones to time out: keep both short.
-    http.set_keep_alive_timeout(2);
-    http.set_keep_alive_max_count(100);
-    http.set_payload_max_length(64 * 1024);
-
-    const auto serve = [this](Reply (LogoServer::*handler)(const Query&)) {
-        return [this, handler](const httplib::Request& req, httplib::Response& res) {
-            Reply reply;
-            try {
-                reply = (this->*handler)(Query{req});
-            } catch (const BadRequest& bad) {
-                reply = {400, bad.reason};
-            }
-            res.status = reply.status;
-            if (reply.status != 200)
-                reply.body += '\n';
-            res.set_content(std::move(reply.body), "text/plain");
-        };
-    };
-    http.Get("/down.php", serve(&LogoServer::search));
-    http.Get("/used.php", serve(&LogoServer::notice_use));
-    http.Get("/add.php", serve(&LogoServer::upload));
-
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        request_start = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            res.set_content(res.status == 404 ? "no such page\n" : "request refused\n", "text/plain");
-    });
-    http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        log(note_line("request failed: " + what));
-        res.status = 500;
-        res.set_content("internal error\n", "text/plain");
-    });
-    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        // A request refused before routing has no start of its own.
-        const std::chrono::duration<double, std::milli> took =
-            request_start == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::duration{}
-                                                                     : std::chrono::steady_clock::now() - request_start;
-        request_start = {};
-        log(access_line(req.remote_addr, req.method, req.target, res.status, res.body.size(), took.count()));
-    });
+    // HEAD gets the same head as GET; the HTTP layer leaves out the body.
+    HttpReply (LogoServer::*handler)(const Query&) = nullptr;
+    if (request.method == "GET" || request.method == "HEAD") {
+        if (request.path == "/down.php")
+            handler = &LogoServer::search;
+        else if (request.path == "/used.php")
+            handler = &LogoServer::notice_use;
+        else if (request.path == "/add.php")
+            handler = &LogoServer::upload;
+    }
+    if (!handler)
+        return {404, "no such page\n"};
+    HttpReply reply;
+    try {
+        reply = (this->*handler)(Query{request});
+    } catch (const BadRequest& bad) {
+        reply = {400, bad.reason};
+    }
+    if (reply.status != 200)
+        reply.body += '\n';
+    return reply;
 }
 
-int LogoServer::bind(const std::string& host, int port)
-{
-    if (port == 0)
-        return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
-}
+int LogoServer::bind(const std::string& host, int port) { return http_->bind(host, port); }
 
-bool LogoServer::listen() { return http_->listen_after_bind(); }
+bool LogoServer::listen() { return http_->run(); }
 
 void LogoServer::stop() { http_->stop(); }
 
-bool LogoServer::running() const { return http_->is_running(); }
+bool LogoServer::running() const { return http_->running(); }
 
 }  // namespace server

@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "database.h"
+#include "http_server.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,16 +13,14 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
-
 namespace server {
 
 struct ServerSettings {
     std::string db_path = "logos.db";
     bool seed = true;
-    int threads = 16;
+    // Workers that run requests; waiting connections do not hold one.
+    int threads = 4;
+    HttpLimits limits;
     // Unix time in milliseconds; tests pass their own to order uploads.
     std::function<std::int64_t()> clock;
     // Receives every log line; standard error when empty.
@@ -42,24 +41,19 @@ public:
     // Serves until stop(); false when the server could not run.
     bool listen();
 
-    // Safe from any thread. A stop that comes before listen() has started
-    // serving is lost, so callers that race it call it again.
+    // Safe from any thread, also before listen(). Ends listen() within a few
+    // seconds, whatever the clients do; requests already read are answered.
     void stop();
     bool running() const;
 
     std::size_t logo_count() const { return catalog_.size(); }
 
 private:
-    struct Reply {
-        int status;
-        std::string body;
-    };
     struct Query;
-    Reply search(const Query& q);
-    Reply notice_use(const Query& q);
-    Reply upload(const Query& q);
-    void route();
-    void log(std::string_view line) const;
+    HttpReply handle(const HttpRequest& request);
+    HttpReply search(const Query& q);
+    HttpReply notice_use(const Query& q);
+    HttpReply upload(const Query& q);
 
     ServerSettings settings_;
     Database db_;
@@ -67,7 +61,7 @@ private:
     // Keeps the database and the catalog in step: each write lands in both
     // before the next one starts.
     std::mutex write_mutex_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace server

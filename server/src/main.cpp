@@ -5,10 +5,8 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -29,7 +27,6 @@ public:
             std::lock_guard lock(mutex_);
             served_ = true;
         }
-        done_.notify_all();
         // Wake the waiting thread if no signal came; it then finds served_ set.
         pthread_kill(thread_.native_handle(), SIGTERM);
         thread_.join();
@@ -42,22 +39,28 @@ private:
     {
         int signal = 0;
         sigwait(&signals_, &signal);
-        std::unique_lock lock(mutex_);
+        std::lock_guard lock(mutex_);
         if (served_)
             return;
         server::write_stderr(server::note_line(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM")));
-        // A stop that lands before the server has started listening is lost, so repeat it.
-        do
-            logo_server.stop();
-        while (!done_.wait_for(lock, std::chrono::milliseconds(50), [this] { return served_; }));
+        logo_server.stop();
     }
 
     sigset_t signals_;
     std::mutex mutex_;
-    std::condition_variable done_;
     bool served_ = false;
     std::thread thread_;
 };
+
+// Each connection is a file: take all the files the system allows.
+void raise_file_limit()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
 
 }  // namespace
 
@@ -83,12 +86,14 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    raise_file_limit();
 
     try {
         server::ServerSettings settings;
         settings.db_path = options.db;
         settings.seed = options.seed;
         settings.threads = options.threads;
+        settings.limits = options.limits;
         server::LogoServer logo_server(std::move(settings));
 
         const int port = logo_server.bind(options.listen, options.port);

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <functional>
 #include <optional>
 
 namespace server {
@@ -14,6 +15,29 @@ std::optional<int> number_in(std::string_view text, int low, int high)
     if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+// An option that takes a whole number in a range and stores it.
+struct NumberOption {
+    std::string_view name;
+    int low;
+    int high;
+    std::function<void(Options&, int)> store;
+};
+
+const std::vector<NumberOption>& number_options()
+{
+    static const std::vector<NumberOption> options{
+        {"--port", 0, 65535, [](Options& o, int v) { o.port = v; }},
+        {"--threads", 1, 256, [](Options& o, int v) { o.threads = v; }},
+        {"--request-timeout", 1, 3600,
+         [](Options& o, int v) { o.limits.request_time = std::chrono::seconds(v); }},
+        {"--idle-timeout", 1, 3600, [](Options& o, int v) { o.limits.idle_time = std::chrono::seconds(v); }},
+        {"--max-connections", 1, 1'000'000, [](Options& o, int v) { o.limits.max_connections = v; }},
+        {"--client-connections", 0, 1'000'000, [](Options& o, int v) { o.limits.client_connections = v; }},
+        {"--client-rate", 0, 1'000'000, [](Options& o, int v) { o.limits.client_rate = v; }},
+    };
+    return options;
 }
 
 }  // namespace
@@ -31,13 +55,21 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
             o.seed = false;
             continue;
         }
+        if (arg == "--limit-loopback") {
+            o.limits.limit_loopback = true;
+            continue;
+        }
         // Both "--port 8350" and "--port=8350".
         std::optional<std::string_view> value;
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        if (arg != "--db" && arg != "--listen" && arg != "--port" && arg != "--threads")
+        const NumberOption* number = nullptr;
+        for (const auto& option : number_options())
+            if (arg == option.name)
+                number = &option;
+        if (arg != "--db" && arg != "--listen" && !number)
             return "unknown option " + std::string(args[i]);
         if (!value) {
             if (i + 1 == args.size())
@@ -52,16 +84,12 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
             if (value->empty())
                 return std::string("--listen needs an address");
             o.listen = std::string(*value);
-        } else if (arg == "--port") {
-            const auto port = number_in(*value, 0, 65535);
-            if (!port)
-                return "--port must be a number from 0 to 65535, not " + std::string(*value);
-            o.port = *port;
         } else {
-            const auto threads = number_in(*value, 1, 256);
-            if (!threads)
-                return "--threads must be a number from 1 to 256, not " + std::string(*value);
-            o.threads = *threads;
+            const auto n = number_in(*value, number->low, number->high);
+            if (!n)
+                return std::string(arg) + " must be a number from " + std::to_string(number->low) + " to "
+                       + std::to_string(number->high) + ", not " + std::string(*value);
+            number->store(o, *n);
         }
     }
     return o;
@@ -70,29 +98,39 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
 std::string usage()
 {
     const Options d;
+    const auto n = [](auto v) { return std::to_string(v); };
+    const auto seconds = [](std::chrono::milliseconds t) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(t).count());
+    };
     return "Usage: mosaicon-server [OPTION]...\n"
            "Serves the Mosaicon logo database over HTTP: /down.php (search), /used.php\n"
            "(usage notice) and /add.php (upload).\n"
            "\n"
            "  --db FILE        SQLite database, created and filled with sample logos\n"
-           "                   when new (default "
-           + d.db
-           + ")\n"
-             "  --listen ADDRESS address to listen on (default "
-           + d.listen
-           + ")\n"
-             "  --port N         port to listen on, 0 for any free one (default "
-           + std::to_string(d.port)
-           + ")\n"
-             "  --threads N      worker threads, each serving one connection at a time\n"
-             "                   (default "
-           + std::to_string(d.threads)
-           + ")\n"
-             "  --no-seed        leave a new database empty\n"
-             "  -h, --help       show this help and exit\n"
-             "\n"
-             "One line per request goes to standard error. SIGINT or SIGTERM stops the\n"
-             "server after the requests under way.\n";
+           "                   when new (default " + d.db + ")\n"
+           "  --listen ADDRESS address to listen on (default " + d.listen + ")\n"
+           "  --port N         port to listen on, 0 for any free one (default " + n(d.port) + ")\n"
+           "  --threads N      worker threads that run requests (default " + n(d.threads) + ")\n"
+           "  --no-seed        leave a new database empty\n"
+           "  -h, --help       show this help and exit\n"
+           "\n"
+           "Limits:\n"
+           "  --request-timeout S     seconds a client has for a whole request, from its\n"
+           "                          first byte to its last header (default " + seconds(d.limits.request_time) + ")\n"
+           "  --idle-timeout S        seconds an open connection may wait for its next\n"
+           "                          request (default " + seconds(d.limits.idle_time) + ")\n"
+           "  --max-connections N     open connections in all; more wait to be accepted\n"
+           "                          (default " + n(d.limits.max_connections) + ")\n"
+           "  --client-connections N  open connections per client address, 0 for no\n"
+           "                          limit (default " + n(d.limits.client_connections) + ")\n"
+           "  --client-rate N         requests per second per client address, in bursts\n"
+           "                          of up to twice as many; 0 for no limit (default " + n(d.limits.client_rate) + ")\n"
+           "  --limit-loopback        apply the per-client limits to loopback clients too;\n"
+           "                          by default 127.0.0.1 and ::1 are not limited\n"
+           "\n"
+           "One line per request goes to standard error, and one for each connection cut\n"
+           "off before a whole request came. SIGINT or SIGTERM stops the server within\n"
+           "a few seconds, after answering the requests already read.\n";
 }
 
 }  // namespace server

@@ -1,6 +1,8 @@
 // The command line of mosaicon-server.
 #pragma once
 
+#include "http_server.h"
+
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,7 +16,8 @@ struct Options {
     std::string db = "logos.db";
     std::string listen = "127.0.0.1";
     int port = DEFAULT_PORT;  // 0 takes any free port
-    int threads = 16;
+    int threads = 4;
+    HttpLimits limits;
     bool seed = true;
     bool help = false;
 };

@@ -120,27 +120,45 @@ std::size_t char_count(std::string_view text)
     }));
 }
 
-std::string keyword_query(std::string_view text)
+std::vector<std::string_view> keyword_words(std::string_view text)
 {
-    std::string query;
-    std::size_t i = 0;
+    std::vector<std::string_view> words;
     const auto is_word_char = [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u >= 0x80 || is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     };
+    std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && !is_word_char(text[i]))
             ++i;
         const std::size_t start = i;
         while (i < text.size() && is_word_char(text[i]))
             ++i;
-        if (i == start)
-            break;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string search_words_problem(const std::vector<std::string_view>& words)
+{
+    if (words.size() > MAX_SEARCH_WORDS)
+        return "str holds more than " + std::to_string(MAX_SEARCH_WORDS) + " words";
+    for (const auto word : words)
+        if (char_count(word) < MIN_SEARCH_WORD_CHARS)
+            return "str holds a word shorter than " + std::to_string(MIN_SEARCH_WORD_CHARS) + " characters";
+    return {};
+}
+
+std::string keyword_query(const std::vector<std::string_view>& words)
+{
+    std::string query;
+    for (const auto word : words) {
         if (!query.empty())
             query += " AND ";
         // A word holds no quote, so quoting it is enough to keep it a plain term.
         query += '"';
-        query.append(text.substr(start, i - start));
+        query.append(word);
         query += "\"*";
     }
     return query;

@@ -7,11 +7,22 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace support {
@@ -108,5 +119,74 @@ inline Reply get(httplib::Client& client, const std::string& target)
     }
     return {res->status, res->body};
 }
+
+// Sanitizer builds run several times slower; their tests set this factor
+// so time limits meant for a plain build still hold.
+inline int slowdown()
+{
+    const char* factor = std::getenv("MOSAICON_TEST_SLOWDOWN");
+    return factor ? std::max(1, std::atoi(factor)) : 1;
+}
+
+// A bare TCP connection to the server, for clients that do not behave.
+class Socket {
+public:
+    explicit Socket(int port, bool blocking = true)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        EXPECT_TRUE(rc == 0 || (!blocking && errno == EINPROGRESS)) << "connect: " << std::strerror(errno);
+    }
+    ~Socket()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    int fd() const { return fd_; }
+
+    bool send(std::string_view data) const
+    {
+        return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+    }
+
+    // Everything the server sends until it closes the connection or the time is up.
+    std::string read_all(std::chrono::milliseconds limit = std::chrono::seconds(5)) const
+    {
+        std::string out;
+        const auto until = std::chrono::steady_clock::now() + limit;
+        char buf[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return out;
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0)
+                return out;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    // The server has closed its side: the next read ends at once.
+    bool closed_by_server() const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1)
+            return false;
+        char c;
+        return ::recv(fd_, &c, 1, MSG_DONTWAIT) <= 0;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace support

@@ -6,14 +6,19 @@
 #include "samples.h"
 #include "support.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
 
 using namespace support;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -21,14 +26,17 @@ class ServerTest : public ::testing::Test {
 protected:
     ~ServerTest() override { stop(); }
 
-    void start(bool seed)
+    void start(bool seed, server::HttpLimits limits = {})
     {
         server::ServerSettings settings;
         settings.db_path = db_path();
         settings.seed = seed;
-        settings.threads = 16;  // a worker per open connection, and the tests open up to ten
+        settings.limits = limits;
         settings.clock = [this] { return now_.fetch_add(step_); };
-        settings.log = [](std::string_view) {};
+        settings.log = [this](std::string_view line) {
+            std::lock_guard lock(log_mutex_);
+            log_.append(line);
+        };
         server_ = std::make_unique<server::LogoServer>(settings);
         port_ = server_->bind("127.0.0.1", 0);
         ASSERT_GT(port_, 0);
@@ -58,6 +66,12 @@ protected:
     }
 
     std::string db_path() const { return (dir_ / "logos.db").string(); }
+
+    std::string log() const
+    {
+        std::lock_guard lock(log_mutex_);
+        return log_;
+    }
 
     Reply get(const std::string& target) { return support::get(*client_, target); }
 
@@ -122,6 +136,8 @@ protected:
     std::thread thread_;
     int port_ = 0;
     std::unique_ptr<httplib::Client> client_;
+    mutable std::mutex log_mutex_;
+    std::string log_;
 };
 
 std::string code(int n)
@@ -422,6 +438,11 @@ TEST_F(ServerTest, BadSearchRequestsGetAReasonOrAnEmptyPage)
         {"/down.php?od_poz=99999999999999999999999999999999&cat=Party", 200, "0*0*"},
         {"/down.php?od_poz=1000&cat=None&str=love", 200, "0*0*"},
         {"/down.php?od_poz=0&cat=None&str=%20", 200, "0*0*"},
+        {"/down.php?od_poz=0&cat=None&str=a", 400, nullptr},
+        {"/down.php?od_poz=0&cat=Love&str=kiss%20a", 400, nullptr},
+        {"/down.php?od_poz=0&cat=None&str=" + encode("aa bb cc dd ee ff gg hh ii"), 400, nullptr},
+        {"/down.php?od_poz=0&cat=None&str=" + encode("aa bb cc dd ee ff gg hh"), 200, "0*0*"},
+        {"/down.php?od_poz=0&cat=None&str=" + encode(std::string(128, 'a')), 200, "0*0*"},
         {"/nothing.php", 404, nullptr},
         {"/down.php/../add.php", 404, nullptr},
     };
@@ -493,6 +514,193 @@ TEST_F(ServerTest, RestartKeepsEverything)
     EXPECT_EQ(snapshot(), replies);
     EXPECT_EQ(names(search("date")), (std::vector<std::string>{code(8), code(7)}));
     EXPECT_EQ(get(upload_target(code(7), "Love")).status, 409) << "codes stay taken";
+}
+
+// Clients that do not behave: they must not shut out the ones that do.
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(ServerTest, SlowClientsHoldUpNobodyAndAreCutOff)
+{
+    server::HttpLimits limits;
+    limits.request_time = 2s;
+    start(true, limits);
+    const std::string request = "GET /down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<Socket> slow;
+    for (int i = 0; i < 64; ++i)
+        slow.emplace_back(port_);
+
+    // Each sends one byte of its header a second.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (std::size_t i = 0; i < request.size() && !done; ++i) {
+            for (const auto& s : slow)
+                s.send(request.substr(i, 1));
+            for (int k = 0; k < 20 && !done; ++k)
+                std::this_thread::sleep_for(50ms);
+        }
+    });
+
+    const std::string expected = ok_body("/down.php?od_poz=0&cat=Love");
+    std::chrono::steady_clock::duration worst{};
+    int answered = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(ok_body("/down.php?od_poz=0&cat=Love"), expected);
+        worst = std::max(worst, std::chrono::steady_clock::now() - sent);
+        ++answered;
+        std::this_thread::sleep_for(20ms);
+    }
+    done = true;
+    trickle.join();
+    EXPECT_GT(answered, 50);
+    EXPECT_LT(worst, 100ms * slowdown()) << "the slowest of " << answered << " requests";
+
+    // Past their deadline the slow ones were closed, and the log names each of them.
+    for (const auto& s : slow)
+        EXPECT_TRUE(s.closed_by_server());
+    EXPECT_EQ(occurrences(log(), "127.0.0.1 cut off: too slow"), slow.size()) << log();
+}
+
+// A burst of new connections waits in the listen queue rather than for SYN retries.
+TEST_F(ServerTest, BurstOfAThousandConnectionsIsServedQuickly)
+{
+    constexpr int clients = 1000;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const rlim_t needed = 2 * clients + 200;  // both ends live in this process
+    if (files.rlim_cur < needed) {
+        files.rlim_cur = std::min(files.rlim_max, needed);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < needed)
+        GTEST_SKIP() << "needs " << needed << " open files";
+    start(true);
+
+    const std::string request = "GET /down.php?od_poz=0&cat=Party HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<Socket> sockets;
+    for (int i = 0; i < clients; ++i)
+        sockets.emplace_back(port_, false);
+    std::vector<std::string> replies(clients);
+    std::vector<int> stage(clients, 0);  // 0 connecting, 1 reading, 2 done
+    int done = 0;
+    const auto until = began + 5s * slowdown();
+    while (done < clients && std::chrono::steady_clock::now() < until) {
+        std::vector<pollfd> polls;
+        std::vector<int> which;
+        for (int i = 0; i < clients; ++i) {
+            if (stage[i] == 2)
+                continue;
+            polls.push_back({sockets[i].fd(), static_cast<short>(stage[i] == 0 ? POLLOUT : POLLIN), 0});
+            which.push_back(i);
+        }
+        if (::poll(polls.data(), polls.size(), 100) <= 0)
+            continue;
+        for (std::size_t k = 0; k < polls.size(); ++k) {
+            const int i = which[k];
+            if (!polls[k].revents)
+                continue;
+            if (stage[i] == 0) {
+                EXPECT_TRUE(sockets[i].send(request));
+                stage[i] = 1;
+                continue;
+            }
+            char buf[8192];
+            const ssize_t n = ::recv(sockets[i].fd(), buf, sizeof buf, 0);
+            if (n > 0) {
+                replies[i].append(buf, static_cast<std::size_t>(n));
+            } else {
+                stage[i] = 2;
+                ++done;
+            }
+        }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(done, clients) << "answered within " << took.count() << " s";
+    const std::string page = ok_body("/down.php?od_poz=0&cat=Party");
+    const int whole = static_cast<int>(std::count_if(replies.begin(), replies.end(), [&](const std::string& r) {
+        return r.starts_with("HTTP/1.1 200 OK\r\n") && r.ends_with("\r\n\r\n" + page);
+    }));
+    EXPECT_EQ(whole, clients);
+}
+
+TEST_F(ServerTest, RangeHeadersGetTheWholeReplyOnce)
+{
+    start(true);
+    const std::string target = "/down.php?od_poz=0&cat=Love";
+    const std::string whole = ok_body(target);
+    for (const std::string& range : std::vector<std::string>{"bytes=0-0", "bytes=-10", "bytes=10-", "bytes=999999-", "bytes=0-1,2-3,4-5",
+                                    "bytes=0-" + std::string(2000, '0') + "1", "lines=1-2"}) {
+        std::string many = range;
+        for (int i = 0; i < 300 && range.find(',') != std::string::npos; ++i)
+            many += ",0-" + std::to_string(i);
+        const auto res = client_->Get(target, {{"Range", many}});
+        ASSERT_TRUE(res) << range;
+        EXPECT_TRUE(res->status == 200 || res->status == 416) << range << ": " << res->status;
+        if (res->status == 200) {
+            EXPECT_EQ(res->body, whole) << range;
+        }
+        EXPECT_FALSE(res->has_header("Content-Range")) << range;
+    }
+}
+
+TEST_F(ServerTest, ConnectionsAndRequestsPerClientAreLimited)
+{
+    server::HttpLimits limits;
+    limits.client_connections = 3;
+    limits.client_rate = 5;  // bursts of 10
+    limits.limit_loopback = true;
+    start(true, limits);
+    client_.reset();
+
+    {
+        std::vector<Socket> held;
+        for (int i = 0; i < 3; ++i)
+            held.emplace_back(port_);
+        const Socket over(port_);
+        const std::string refusal = over.read_all();
+        EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503 ")) << refusal;
+        EXPECT_TRUE(refusal.ends_with("too many connections from this address\n")) << refusal;
+        EXPECT_NE(log().find("127.0.0.1 cut off: too many connections"), std::string::npos) << log();
+    }
+    // Once those are closed a new connection is served again.
+    httplib::Client c("127.0.0.1", port_);
+    c.set_keep_alive(true);
+    std::optional<httplib::Result> first;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        first.emplace(c.Get("/down.php?od_poz=0&cat=Love"));
+        if (*first && (*first)->status != 503)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(*first);
+    EXPECT_EQ((*first)->status, 200);
+
+    // A burst of twice the rate goes through; past it come 429s, until tokens come back.
+    std::map<int, int> statuses;
+    std::string retry_after;
+    for (int i = 0; i < 30; ++i) {
+        const auto res = c.Get("/down.php?od_poz=0&cat=Love");
+        ASSERT_TRUE(res);
+        ++statuses[res->status];
+        if (res->status == 429)
+            retry_after = res->get_header_value("Retry-After");
+    }
+    EXPECT_GE(statuses[200], 8);
+    EXPECT_LE(statuses[200], 15);
+    EXPECT_EQ(statuses[200] + statuses[429], 30);
+    EXPECT_EQ(retry_after, "1");
+    std::this_thread::sleep_for(500ms);
+    const auto again = c.Get("/down.php?od_poz=0&cat=Love");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -102,7 +103,9 @@ TEST(Program, HelpAndWrongCommandLines)
     TempDir dir;
     EXPECT_EQ(run_to_end(dir, {"--help"}), 0);
     const std::string help = read_file(dir / "once.out");
-    for (const char* option : {"--db FILE", "--listen ADDRESS", "--port N", "--threads N", "--no-seed", "8350", "logos.db", "127.0.0.1"})
+    for (const char* option : {"--db FILE", "--listen ADDRESS", "--port N", "--threads N", "--no-seed", "8350", "logos.db",
+                               "127.0.0.1", "--request-timeout S", "--idle-timeout S", "--max-connections N",
+                               "--client-connections N", "--client-rate N", "--limit-loopback"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 
     for (const auto& args : std::initializer_list<std::vector<std::string>> {{"--port", "70000"}, {"--bogus"}, {"--db"}}) {
@@ -143,8 +146,7 @@ TEST(Program, StopsCleanlyOnSignalsWithNothingLost)
             const std::string code = "L00000" + std::to_string(++n);
             EXPECT_EQ(get(client, "/add.php?cat=Sport&from=&name=" + code + "&key=kept&data=" + hex).status, 200);
             EXPECT_EQ(get(client, "/used.php?name=" + code).body, "OK");
-            // Under SIGTERM the connection stays open while the signal comes;
-            // the stop then waits for it to fall idle.
+            // Under SIGTERM the connection stays open while the signal comes.
             if (signal == SIGTERM)
                 kill(run.pid, signal);
         }
@@ -167,6 +169,46 @@ TEST(Program, StopsCleanlyOnSignalsWithNothingLost)
         EXPECT_EQ(r.count, 1);
     kill(run.pid, SIGTERM);
     EXPECT_EQ(wait_exit(run.pid), 0);
+}
+
+TEST(Program, StopsPromptlyWhateverTheClientsDo)
+{
+    TempDir dir;
+    const Child run = spawn(dir, {"--db", (dir / "logos.db").string(), "--port", "0"});
+    const int port = wait_port(run);
+    ASSERT_GT(port, 0);
+    // Clients that trickle their requests, one that says nothing at all, and
+    // one keep-alive connection that has had its reply and waits.
+    std::vector<Socket> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.emplace_back(port);
+        slow.back().send("GET /down.php?od_poz=0&cat=");
+    }
+    const Socket silent(port);
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    EXPECT_EQ(get(client, "/down.php?od_poz=0&cat=Love").status, 200);
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (const auto& s : slow)
+                s.send("L");
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+
+    const auto sent = std::chrono::steady_clock::now();
+    kill(run.pid, SIGTERM);
+    const int status = wait_exit(run.pid, 5s);
+    const auto took = std::chrono::steady_clock::now() - sent;
+    done = true;
+    trickle.join();
+    EXPECT_EQ(status, 0) << "still running 5 s after SIGTERM";
+    EXPECT_LT(took, 5s);
+    const std::string log = read_file(run.log);
+    EXPECT_NE(log.find("127.0.0.1 cut off: the server is stopping"), std::string::npos) << log;
+    EXPECT_NE(log.find("stopped"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -146,7 +146,30 @@ TEST(Keywords, EveryWordBecomesAQuotedPrefix)
         {"*;&-\"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(keyword_query(c.text), c.query) << c.text;
+        EXPECT_EQ(keyword_query(keyword_words(c.text)), c.query) << c.text;
+}
+
+TEST(Keywords, AFewWordsOfTwoCharactersOrMore)
+{
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"", true},
+        {"ab cd ef gh ij kl mn op", true},     // eight words
+        {"ab cd ef gh ij kl mn op qr", false},  // nine
+        {"ab,cd;ef*gh&ij-kl/mn.op+qr", false},  // nine, whatever stands between them
+        {"love a", false},
+        {"7", false},
+        {"Łó", true},  // characters, not bytes
+        {"\xC5", false},
+        {" - * ", true},  // no word at all
+    };
+    for (const auto& c : cases) {
+        const auto problem = search_words_problem(keyword_words(c.text));
+        EXPECT_EQ(problem.empty(), c.ok) << c.text << ": " << problem;
+        EXPECT_EQ(problem.find('\n'), std::string::npos);
+    }
 }
 
 TEST(Options, DefaultsAndEveryForm)
@@ -159,19 +182,30 @@ TEST(Options, DefaultsAndEveryForm)
     EXPECT_EQ(defaults.port, 8350);
     EXPECT_TRUE(defaults.seed);
     EXPECT_FALSE(defaults.help);
+    EXPECT_FALSE(defaults.limits.limit_loopback);
 
-    const auto given = std::get<Options>(
-        parse({"--db", "x.db", "--listen=0.0.0.0", "--port", "0", "--threads=4", "--no-seed", "--help"}));
+    const auto given = std::get<Options>(parse({"--db", "x.db", "--listen=0.0.0.0", "--port", "0", "--threads=7",
+                                                "--no-seed", "--help", "--request-timeout", "3", "--idle-timeout=2",
+                                                "--max-connections", "500", "--client-connections", "0",
+                                                "--client-rate=5", "--limit-loopback"}));
     EXPECT_EQ(given.db, "x.db");
     EXPECT_EQ(given.listen, "0.0.0.0");
     EXPECT_EQ(given.port, 0);
-    EXPECT_EQ(given.threads, 4);
+    EXPECT_EQ(given.threads, 7);
     EXPECT_FALSE(given.seed);
     EXPECT_TRUE(given.help);
+    EXPECT_EQ(given.limits.request_time, std::chrono::seconds(3));
+    EXPECT_EQ(given.limits.idle_time, std::chrono::seconds(2));
+    EXPECT_EQ(given.limits.max_connections, 500);
+    EXPECT_EQ(given.limits.client_connections, 0);
+    EXPECT_EQ(given.limits.client_rate, 5);
+    EXPECT_TRUE(given.limits.limit_loopback);
 
     const std::vector<std::vector<std::string_view>> wrong = {
         {"--port"},          {"--port", "65536"}, {"--port", "-1"},  {"--port", "80x"}, {"--threads", "0"},
         {"--db="},           {"--listen", ""},    {"--verbose"},     {"logos.db"},      {"--no-seed=1"},
+        {"--request-timeout", "0"}, {"--idle-timeout", "1.5"}, {"--max-connections", "0"},
+        {"--client-rate", "-1"}, {"--client-connections"}, {"--limit-loopback=1"},
     };
     for (const auto& args : wrong)
         EXPECT_TRUE(std::holds_alternative<std::string>(parse(args))) << args.front();

@@ -1,0 +1,571 @@
+#include "http_server.h"
+
+#include "log.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <unordered_map>
+
+namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t HEADER_LIMIT = 8 * 1024;
+constexpr std::size_t BODY_LIMIT = 16 * 1024;
+constexpr int REQUESTS_PER_CONNECTION = 100;
+constexpr auto WRITE_TIME = std::chrono::seconds(10);
+// After stop(), how long the replies under way may take before their
+// connections are closed anyway.
+constexpr auto STOP_GRACE = std::chrono::seconds(3);
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A "%" not followed by two hexadecimal digits stays as it is.
+std::string url_decode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> parse_query(std::string_view query)
+{
+    std::vector<std::pair<std::string, std::string>> params;
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view piece = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+        if (piece.empty())
+            continue;
+        const auto eq = piece.find('=');
+        if (eq == std::string_view::npos)
+            params.emplace_back(url_decode(piece), std::string{});
+        else
+            params.emplace_back(url_decode(piece.substr(0, eq)), url_decode(piece.substr(eq + 1)));
+    }
+    return params;
+}
+
+// The kernel caps a listen backlog at somaxconn; ask for all of it, so a
+// burst of new connections waits in the queue instead of retrying SYNs.
+int listen_backlog()
+{
+    std::ifstream in("/proc/sys/net/core/somaxconn");
+    int n = 0;
+    if (in >> n && n > 0)
+        return n;
+    return 4096;
+}
+
+// Room for the connections next to the files the server keeps open itself.
+int connection_room()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    return std::max(1, static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - 64);
+}
+
+asio::ip::address unmapped(const asio::ip::address& address)
+{
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
+bool is_http_error(const beast::error_code& ec)
+{
+    return ec.category() == make_error_code(http::error::bad_target).category();
+}
+
+double millis_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+std::size_t HttpRequest::count(std::string_view key) const
+{
+    return static_cast<std::size_t>(
+        std::count_if(params.begin(), params.end(), [key](const auto& p) { return p.first == key; }));
+}
+
+std::optional<std::string> HttpRequest::value(std::string_view key) const
+{
+    for (const auto& [k, v] : params)
+        if (k == key)
+            return v;
+    return std::nullopt;
+}
+
+class HttpServer::Impl {
+public:
+    Impl(HttpLimits limits, int threads, Handler handler, Log log)
+        : limits_(limits),
+          handler_(std::move(handler)),
+          log_(std::move(log)),
+          workers_(static_cast<std::size_t>(std::max(1, threads))),
+          max_connections_(std::min(std::max(1, limits.max_connections), connection_room()))
+    {
+    }
+
+    ~Impl()
+    {
+        workers_.join();
+        connections_.clear();
+    }
+
+    void accept();
+    void admit(tcp::socket socket);
+    bool take_request_token(const std::string& client);
+    void forget(Connection* connection);
+    void begin_stop();
+    HttpReply call_handler(const HttpRequest& request);
+    void log(std::string_view line) const
+    {
+        if (log_)
+            log_(line);
+        else
+            write_stderr(line);
+    }
+
+    const HttpLimits limits_;
+    const Handler handler_;
+    const Log log_;
+    // Everything below is touched only on the network thread, the one in run().
+    asio::io_context io_{1};
+    asio::thread_pool workers_;
+    tcp::acceptor acceptor_{io_};
+    asio::steady_timer retry_timer_{io_};
+    asio::steady_timer stop_timer_{io_};
+    const int max_connections_;
+    bool accepting_ = false;
+    bool stopping_ = false;
+    std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
+    std::unordered_map<std::string, int> per_client_;
+    struct Bucket {
+        double tokens;
+        Clock::time_point at;
+    };
+    std::unordered_map<std::string, Bucket> buckets_;
+    std::size_t prune_at_ = 4096;
+};
+
+// One client connection, from accept to close. Its members are touched only on
+// the network thread; the handler gets a copy of the request on a worker.
+class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Impl& server, tcp::socket socket, std::string client, bool exempt)
+        : server_(server), stream_(std::move(socket)), client_(std::move(client)), exempt_(exempt)
+    {
+    }
+
+    const std::string& client() const { return client_; }
+    void start() { wait_request(); }
+
+    // The server is stopping: a request already read is still answered.
+    void stop()
+    {
+        if (state_ == State::waiting)
+            close();
+        else if (state_ == State::reading)
+            cut_off("the server is stopping");
+    }
+
+    // Cut off whatever is under way.
+    void abandon()
+    {
+        if (state_ == State::reading)
+            cut_off("the server is stopping");
+        else
+            close();
+    }
+
+private:
+    enum class State { waiting, reading, handling, writing, closed };
+
+    void wait_request()
+    {
+        state_ = State::waiting;
+        if (server_.stopping_)
+            return close();
+        // Bytes of a pipelined request may be here already.
+        if (buffer_.size() > 0)
+            return read_request();
+        stream_.expires_after(server_.limits_.idle_time);
+        stream_.async_read_some(buffer_.prepare(HEADER_LIMIT),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (self->state_ == State::closed)
+                                        return;
+                                    self->buffer_.commit(n);
+                                    if (ec)
+                                        return self->close();
+                                    self->read_request();
+                                });
+    }
+
+    // The deadline runs from the request's first byte, however slowly the rest comes.
+    void read_request()
+    {
+        state_ = State::reading;
+        started_ = Clock::now();
+        parser_.emplace();
+        parser_->header_limit(HEADER_LIMIT);
+        parser_->body_limit(BODY_LIMIT);
+        stream_.expires_after(server_.limits_.request_time);
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (self->state_ != State::closed)
+                self->on_read(ec);
+        });
+    }
+
+    void on_read(beast::error_code ec)
+    {
+        if (!ec)
+            return handle();
+        if (ec == beast::error::timeout)
+            return cut_off("too slow");
+        if (ec == http::error::header_limit)
+            return refuse(431, "the request header is too large");
+        if (ec == http::error::body_limit)
+            return refuse(413, "the request body is too large");
+        if (is_http_error(ec) && ec != http::error::partial_message && ec != http::error::end_of_stream)
+            return refuse(400, "malformed request");
+        cut_off("closed by the client");
+    }
+
+    void handle()
+    {
+        state_ = State::handling;
+        ++served_;
+        const auto& message = parser_->get();
+        HttpRequest request;
+        request.client = client_;
+        request.method = std::string(message.method_string());
+        request.target = std::string(message.target());
+        const auto question = request.target.find('?');
+        request.path = request.target.substr(0, question);
+        if (question != std::string::npos)
+            request.params = parse_query(std::string_view(request.target).substr(question + 1));
+        const bool keep_alive = message.keep_alive() && served_ < REQUESTS_PER_CONNECTION;
+        started_ = Clock::now();
+
+        if (!exempt_ && !server_.take_request_token(client_)) {
+            return respond(std::move(request), {429, "too many requests from " + client_ + ", try again later\n"},
+                           keep_alive);
+        }
+        asio::post(server_.workers_, [self = shared_from_this(), request = std::move(request), keep_alive,
+                                      work = asio::make_work_guard(server_.io_)]() mutable {
+            HttpReply reply = self->server_.call_handler(request);
+            auto& io = self->server_.io_;
+            asio::post(io, [self = std::move(self), request = std::move(request), reply = std::move(reply),
+                            keep_alive]() mutable { self->respond(std::move(request), std::move(reply), keep_alive); });
+        });
+    }
+
+    void respond(HttpRequest request, HttpReply reply, bool keep_alive)
+    {
+        if (state_ == State::closed)
+            return;
+        state_ = State::writing;
+        keep_alive = keep_alive && !server_.stopping_;
+        server_.log(access_line(client_, request.method, request.target, reply.status, reply.body.size(),
+                                millis_since(started_)));
+        write_reply(std::move(reply), parser_->get().version(), keep_alive, request.method == "HEAD");
+    }
+
+    // A request the parser gave up on gets its status and the connection ends.
+    void refuse(int status, const char* why)
+    {
+        server_.log(cut_off_line(client_, why, parser_->got_some() ? buffer_.size() : 0, millis_since(started_)));
+        state_ = State::writing;
+        write_reply({status, std::string(why) + '\n'}, 11, false, false);
+    }
+
+    void write_reply(HttpReply reply, unsigned version, bool keep_alive, bool head_only)
+    {
+        response_ = {};
+        response_.version(version);
+        response_.result(static_cast<unsigned>(reply.status));
+        response_.set(http::field::content_type, "text/plain");
+        if (reply.status == 429)
+            response_.set(http::field::retry_after, "1");
+        response_.body() = std::move(reply.body);
+        response_.keep_alive(keep_alive);
+        response_.prepare_payload();
+        if (head_only)
+            response_.body().clear();
+        stream_.expires_after(WRITE_TIME);
+        http::async_write(stream_, response_, [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+            if (self->state_ == State::closed)
+                return;
+            if (ec || !keep_alive || self->server_.stopping_)
+                return self->close();
+            self->parser_.reset();
+            self->wait_request();
+        });
+    }
+
+    // Logged, since no access line will name this client.
+    void cut_off(const char* why)
+    {
+        server_.log(cut_off_line(client_, why, buffer_.size(), millis_since(started_)));
+        close();
+    }
+
+public:
+    void close()
+    {
+        if (state_ == State::closed)
+            return;
+        state_ = State::closed;
+        const auto keep = shared_from_this();
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+        server_.forget(this);
+    }
+
+private:
+    Impl& server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::response<http::string_body> response_;
+    const std::string client_;
+    const bool exempt_;
+    State state_ = State::waiting;
+    Clock::time_point started_ = Clock::now();
+    int served_ = 0;
+};
+
+void HttpServer::Impl::accept()
+{
+    if (stopping_ || accepting_ || static_cast<int>(connections_.size()) >= max_connections_)
+        return;  // forget() starts accepting again when a connection ends
+    accepting_ = true;
+    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        accepting_ = false;
+        if (stopping_)
+            return;
+        if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory
+            || ec.value() == ENFILE) {
+            // Out of files: let the connections under way end before trying again.
+            retry_timer_.expires_after(std::chrono::milliseconds(100));
+            retry_timer_.async_wait([this](beast::error_code wait_ec) {
+                if (!wait_ec)
+                    accept();
+            });
+            return;
+        }
+        if (!ec)
+            admit(std::move(socket));
+        accept();
+    });
+}
+
+void HttpServer::Impl::admit(tcp::socket socket)
+{
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec)
+        return;  // gone before we got to it
+    const auto address = unmapped(peer.address());
+    std::string client = address.to_string();
+    const bool exempt = !limits_.limit_loopback && address.is_loopback();
+    socket.set_option(tcp::no_delay(true), ec);
+
+    int& open = per_client_[client];
+    if (!exempt && limits_.client_connections > 0 && open >= limits_.client_connections) {
+        // The socket is new and the reply small, so a send that does not wait is enough.
+        static const std::string refusal = [] {
+            const std::string body = "too many connections from this address\n";
+            return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: "
+                   + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        }();
+        log(cut_off_line(client, "too many connections from this address", 0, 0));
+        socket.non_blocking(true, ec);
+        socket.write_some(asio::buffer(refusal), ec);
+        socket.shutdown(tcp::socket::shutdown_both, ec);
+        socket.close(ec);
+        return;
+    }
+    ++open;
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(client), exempt);
+    connections_.emplace(connection.get(), connection);
+    connection->start();
+}
+
+bool HttpServer::Impl::take_request_token(const std::string& client)
+{
+    if (limits_.client_rate <= 0)
+        return true;
+    const double rate = limits_.client_rate;
+    const double burst = 2.0 * rate;
+    const auto now = Clock::now();
+    const auto refilled = [&](const Bucket& b) {
+        return std::min(burst, b.tokens + rate * std::chrono::duration<double>(now - b.at).count());
+    };
+    if (buckets_.size() >= prune_at_) {
+        std::erase_if(buckets_, [&](const auto& entry) { return refilled(entry.second) >= burst; });
+        prune_at_ = std::max<std::size_t>(4096, 2 * buckets_.size());
+    }
+    auto& bucket = buckets_.try_emplace(client, Bucket{burst, now}).first->second;
+    bucket.tokens = refilled(bucket);
+    bucket.at = now;
+    if (bucket.tokens < 1.0)
+        return false;
+    bucket.tokens -= 1.0;
+    return true;
+}
+
+void HttpServer::Impl::forget(Connection* connection)
+{
+    if (const auto it = per_client_.find(connection->client()); it != per_client_.end() && --it->second <= 0)
+        per_client_.erase(it);
+    connections_.erase(connection);
+    if (stopping_ && connections_.empty())
+        stop_timer_.cancel();
+    accept();
+}
+
+void HttpServer::Impl::begin_stop()
+{
+    if (stopping_)
+        return;
+    stopping_ = true;
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    retry_timer_.cancel();
+    std::vector<std::shared_ptr<Connection>> open;
+    for (const auto& entry : connections_)
+        open.push_back(entry.second);
+    for (const auto& connection : open)
+        connection->stop();
+    if (connections_.empty())
+        return;
+    stop_timer_.expires_after(STOP_GRACE);
+    stop_timer_.async_wait([this](beast::error_code ec) {
+        if (ec)
+            return;
+        std::vector<std::shared_ptr<Connection>> left;
+        for (const auto& entry : connections_)
+            left.push_back(entry.second);
+        for (const auto& connection : left)
+            connection->abandon();
+    });
+}
+
+HttpReply HttpServer::Impl::call_handler(const HttpRequest& request)
+{
+    try {
+        return handler_(request);
+    } catch (const std::exception& e) {
+        log(note_line(std::string("request failed: ") + e.what()));
+    } catch (...) {
+        log(note_line("request failed: unknown error"));
+    }
+    return {500, "internal error\n"};
+}
+
+HttpServer::HttpServer(HttpLimits limits, int threads, Handler handler, Log log)
+    : impl_(std::make_unique<Impl>(limits, threads, std::move(handler), std::move(log)))
+{
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind(const std::string& host, int port)
+{
+    auto& acceptor = impl_->acceptor_;
+    beast::error_code ec;
+    tcp::resolver resolver(impl_->io_);
+    const auto endpoints = resolver.resolve(host, std::to_string(port),
+                                            tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec)
+        return -1;
+    for (const auto& entry : endpoints) {
+        acceptor.close(ec);
+        acceptor.open(entry.endpoint().protocol(), ec);
+        if (ec)
+            continue;
+        // SO_REUSEADDR lets a restarted server take the port while old
+        // connections linger; SO_REUSEPORT would let two servers share it.
+        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        acceptor.bind(entry.endpoint(), ec);
+        if (!ec)
+            acceptor.listen(listen_backlog(), ec);
+        if (!ec)
+            return acceptor.local_endpoint().port();
+    }
+    acceptor.close(ec);
+    return -1;
+}
+
+bool HttpServer::run()
+{
+    if (!impl_->acceptor_.is_open())
+        return false;
+    impl_->accept();
+    running_ = true;
+    bool served = true;
+    try {
+        impl_->io_.run();
+    } catch (const std::exception& e) {
+        impl_->log(note_line(std::string("network loop failed: ") + e.what()));
+        served = false;
+    }
+    impl_->workers_.join();
+    running_ = false;
+    return served;
+}
+
+void HttpServer::stop()
+{
+    asio::post(impl_->io_, [impl = impl_.get()] { impl->begin_stop(); });
+}
+
+}  // namespace server

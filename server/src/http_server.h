@@ -1,0 +1,88 @@
+// The HTTP/1.1 layer of the logo server, event-driven on Boost.Asio and
+// Boost.Beast. Connections wait on one network thread, so a slow or silent
+// client holds a socket and a timer, never a worker; only complete requests
+// reach the handler, which runs on a pool of worker threads.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+// A complete request as the handler sees it.
+struct HttpRequest {
+    std::string client;  // the peer's address
+    std::string method;
+    std::string target;  // as sent, for the log
+    std::string path;    // the target up to "?"
+    // The query's parameters in order, percent-decoded, "+" read as a blank.
+    std::vector<std::pair<std::string, std::string>> params;
+
+    std::size_t count(std::string_view key) const;
+    // The first value of key.
+    std::optional<std::string> value(std::string_view key) const;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string body;  // text/plain
+};
+
+// Limits that keep one client, or many slow ones, from shutting out the rest.
+struct HttpLimits {
+    // From a request's first byte to the end of its header.
+    std::chrono::milliseconds request_time{std::chrono::seconds(10)};
+    // How long an open connection may wait before it starts its next request.
+    std::chrono::milliseconds idle_time{std::chrono::seconds(5)};
+    // Open connections in all; past it new ones wait in the listen queue.
+    int max_connections = 10000;
+    // Open connections per client address; 0 lifts the limit.
+    int client_connections = 32;
+    // Requests per second per client address, in bursts of up to twice as
+    // many; 0 lifts the limit.
+    int client_rate = 20;
+    // Loopback clients (tests, the editor on the same machine) are not limited.
+    bool limit_loopback = false;
+};
+
+class HttpServer {
+public:
+    using Handler = std::function<HttpReply(const HttpRequest&)>;
+    using Log = std::function<void(std::string_view)>;
+
+    // threads: workers that run the handler, one request each at a time.
+    HttpServer(HttpLimits limits, int threads, Handler handler, Log log);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and listens with a backlog as deep as the system allows; port 0
+    // takes any free port. The port bound, or -1.
+    int bind(const std::string& host, int port);
+
+    // Serves on the calling thread until stop(); false when it could not.
+    bool run();
+
+    // Safe from any thread, also before run(), which then returns at once.
+    // Requests already read are answered; connections waiting for a request,
+    // or part-way through one, are closed; whatever is left after a few
+    // seconds is closed too.
+    void stop();
+    bool running() const { return running_; }
+
+private:
+    class Impl;
+    class Connection;
+    std::unique_ptr<Impl> impl_;
+    std::atomic<bool> running_{false};
+};
+
+}  // namespace server
