@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Load benchmark of mosaicon-server with wrk on a database of 100,000 logos:
 # category pages at the first and at the last offset, keyword searches, usage
-# notices and uploads. Prints wrk's own report and a summary.
+# notices and uploads; pages again while 64 slow clients hold connections; a
+# burst of 1,000 new connections. Prints wrk's own report and a summary.
 #   server/bench/run_bench.sh [BUILD_DIR]     (default: build)
 # DURATION (10s), CONNECTIONS (16), WRK_THREADS (1), LOGOS (100000) and PORT (18350)
 # change the run.
@@ -16,14 +17,17 @@ port=${PORT:-18350}
 
 server="$build/mosaicon-server"
 make_db="$build/server/bench/mosaicon-server-benchdb"
-for f in "$server" "$make_db"; do
+crowd="$build/server/bench/mosaicon-server-crowd"
+for f in "$server" "$make_db" "$crowd"; do
   [ -x "$f" ] || { echo "missing $f: build first" >&2; exit 1; }
 done
 command -v wrk >/dev/null || { echo "wrk is missing (scripts/deps installs it)" >&2; exit 1; }
 
 work=$(mktemp -d)
 server_pid=
+crowd_pid=
 cleanup() {
+  [ -n "$crowd_pid" ] && kill "$crowd_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -34,7 +38,7 @@ echo "== building a database of $logos logos"
 head -n1 "$work/made.txt"
 
 # The access log is written as always; only its lines are dropped here.
-"$server" --db "$work/bench.db" --port "$port" --threads "$connections" \
+"$server" --db "$work/bench.db" --port "$port" \
   2> >(grep --line-buffered -v '"GET ' >"$work/server.log") &
 server_pid=$!
 base="http://127.0.0.1:$port"
@@ -92,14 +96,32 @@ run() {
   p99=$(awk '$1 == "99%" {print $2}' "$work/wrk.txt")
   bad=$(awk '/Non-2xx/ {print $NF}' "$work/wrk.txt")
   printf '%-34s %12s %10s %10s %10s\n' "$label" "$rps" "$p50" "$p99" "${bad:-0}" >>"$summary"
+  last_rps=$rps
 }
 
 run "category page, first offset" "$base/down.php?od_poz=0&cat=Party"
+rate_without=$last_rps
+"$crowd" slow 64 "$port" 3600 >"$work/crowd.txt" &
+crowd_pid=$!
+sleep 2
+run "same, 64 slow clients holding on" "$base/down.php?od_poz=0&cat=Party"
+rate_with=$last_rps
+kill "$crowd_pid"; wait "$crowd_pid" 2>/dev/null || true; crowd_pid=
 run "category page, last offset" "$base/down.php?od_poz=$last_offset&cat=Party"
 run "keyword search" -s "$work/keywords.lua" "$base"
 run "usage notice" -s "$work/used.lua" "$base"
 run "upload" -s "$work/uploads.lua" "$base"
+# The worst search the server accepts: eight two-letter words, each the start of many index terms.
+run "keyword search, 8 short words" "$base/down.php?od_poz=0&cat=None&str=an%20be%20co%20da%20el%20fi%20go%20ha"
+
+echo
+echo "== burst of 1000 new connections"
+burst=$("$crowd" burst 1000 "$port" || true)
+echo "$burst"
 
 echo
 echo "== summary ($logos logos, $connections connections, $wrk_threads wrk thread(s), $(nproc) cores, $duration each)"
 cat "$summary"
+awk -v with="$rate_with" -v without="$rate_without" \
+  'BEGIN { printf "page rate with 64 slow clients: %.0f%% of the rate without them\n", 100 * with / without }'
+echo "$burst"

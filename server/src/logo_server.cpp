@@ -1,6 +1,5 @@
 #include "logo_server.h"
 
-#include "log.h"
 #include "protocol.h"
 #include "samples.h"
 
