@@ -14,8 +14,8 @@
 
 #include <arpa/inet.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
