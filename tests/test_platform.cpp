@@ -1,9 +1,13 @@
+#include "platform/data_files.h"
 #include "platform/grid_control.h"
 #include "platform/guards.h"
 #include "platform/image_button.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
 
@@ -81,6 +85,48 @@ private slots:
         QCOMPARE(button.cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(button.cursor().pixmap().size(), QSize(32, 32));
         QCOMPARE(button.toolTip(), QStringLiteral("Open logo from file"));
+    }
+
+    void data_files_come_from_the_working_folder_then_the_installed_one_data()
+    {
+        QTest::addColumn<bool>("in_working");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("found");  // relative to the working folder
+        QTest::newRow("working folder only") << true << false << "help/help.htm";
+        QTest::newRow("both: the working folder wins") << true << true << "help/help.htm";
+        QTest::newRow("installed only") << false << true << "usr/share/mosaicon/help/help.htm";
+        QTest::newRow("neither: the name as given") << false << false << "help/help.htm";
+    }
+
+    void data_files_come_from_the_working_folder_then_the_installed_one()
+    {
+        QFETCH(bool, in_working);
+        QFETCH(bool, installed);
+        QFETCH(QString, found);
+        QTemporaryDir tmp;
+        QDir root(tmp.path());
+        auto make = [&root](const QString& path) {
+            QVERIFY(root.mkpath(QFileInfo(path).path()));
+            QFile f(root.filePath(path));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+        QVERIFY(root.mkpath(QStringLiteral("usr/bin")));
+        if (in_working)
+            make(QStringLiteral("help/help.htm"));
+        if (installed)
+            make(QStringLiteral("usr/share/mosaicon/help/help.htm"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp.path()));
+        const QString result = data_file(QStringLiteral("help/help.htm"), root.filePath(QStringLiteral("usr/bin")));
+        QDir::setCurrent(before);
+        QCOMPARE(result, found == QStringLiteral("help/help.htm") ? found : root.filePath(found));
+    }
+
+    void program_icon_has_every_size()
+    {
+        const QList<QSize> sizes = program_icon().availableSizes();
+        for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "files/formats.h"
 #include "files/picture_module.h"
 #include "model/logo.h"
+#include "mosaicon_config.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,7 @@ QString usage()
     return QStringLiteral(
                "Usage: mosaicon-cli convert IN OUT\n"
                "       mosaicon-cli show FILE\n"
-               "       mosaicon-cli --help\n"
+               "       mosaicon-cli --help | --version\n"
                "\n"
                "convert  reads IN as Mosaicon opens it and writes OUT as Mosaicon saves it.\n"
                "show     prints the logo as 14 lines of 72 characters, '#' set and '.' clear.\n"
@@ -33,10 +34,20 @@ struct Failure {
     QString text;
 };
 
-// Pictures are read by the editor's code in a module beside the tool.
+// Pictures are read by the editor's code in a module: beside the tool in the build
+// folder, in the private library folder once installed.
+QString picture_module()
+{
+    const QString name = QStringLiteral("mosaicon-pictures.so");
+    const QDir beside(QCoreApplication::applicationDirPath());
+    if (beside.exists(name))
+        return beside.filePath(name);
+    return QDir::cleanPath(beside.filePath(QStringLiteral(MOSAICON_MODULES_FROM_BIN "/") + name));
+}
+
 logo::Bitmap read_picture(const QString& path)
 {
-    QLibrary module(QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("mosaicon-pictures.so"));
+    QLibrary module(picture_module());
     const auto read = reinterpret_cast<mosaicon_read_picture_fn>(module.resolve(MOSAICON_READ_PICTURE));
     if (!read)
         throw Failure{FILE_FAILED, QStringLiteral("cannot read pictures: ") + module.errorString()};
@@ -78,6 +89,10 @@ int run(const QStringList& args)
 {
     if (args.size() == 2 && (args[1] == QStringLiteral("--help") || args[1] == QStringLiteral("-h"))) {
         std::fputs(qPrintable(usage()), stdout);
+        return OK;
+    }
+    if (args.size() == 2 && (args[1] == QStringLiteral("--version") || args[1] == QStringLiteral("-v"))) {
+        std::puts("mosaicon-cli " MOSAICON_VERSION);
         return OK;
     }
     if (args.size() == 4 && args[1] == QStringLiteral("convert")) {

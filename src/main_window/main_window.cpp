@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 
+#include "platform/data_files.h"
 #include "platform/guards.h"
 #include "model/pixel_font.h"
 #include "platform/pixel_text.h"
@@ -92,7 +93,7 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
     setFixedSize(sizeHint());
 
     // Start-up.
-    module1_.app_title = QStringLiteral("Mosaicon v. 1.1");
+    module1_.app_title = QString::fromLatin1(APP_TITLE);
     module1_.last_dir = QCoreApplication::applicationDirPath();
     module1_.logo_name = QStringLiteral("new_logo");
     update_caption();
@@ -273,7 +274,7 @@ void MainWindow::new_logo()
     open_logo();
 }
 
-void MainWindow::show_help() { services_.shell->open(this, QStringLiteral("help/help.htm")); }
+void MainWindow::show_help() { services_.shell->open(this, data_file(QStringLiteral("help/help.htm"))); }
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {

@@ -1,5 +1,6 @@
 #include "platform/image_button.h"
 
+#include "platform/data_files.h"
 #include "platform/pixel_text.h"
 
 #include <QCursor>
@@ -109,7 +110,7 @@ const QCursor& hand_cursor()
 {
     static const QCursor cursor = [] {
         // Read as an icon by name: letting the reader guess would load and ask every image plugin.
-        QImageReader reader(QStringLiteral("hand.ICO"), "ico");
+        QImageReader reader(data_file(QStringLiteral("hand.ICO")), "ico");
         reader.setAutoDetectImageFormat(false);
         const QImage image = QFile::exists(reader.fileName()) ? reader.read() : QImage();
         if (!image.isNull())

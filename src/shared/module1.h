@@ -2,6 +2,7 @@
 // main(); the main window hands it to every window it starts.
 #pragma once
 
+#include "mosaicon_config.h"
 #include "protocol/reply.h"
 
 #include <QString>
@@ -12,8 +13,10 @@
 // One logo of a search reply from the logo server, as the server sent it.
 using web_logo = protocol::WebLogo;
 
+inline constexpr char APP_TITLE[] = "Mosaicon v. " MOSAICON_VERSION;
+
 struct Module1 {
-    QString app_title = QStringLiteral("Mosaicon v. 1.1");
+    QString app_title = QString::fromLatin1(APP_TITLE);
     QString logo_name;
     QString logo_path;
     QString last_dir;

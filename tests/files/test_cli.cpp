@@ -1,6 +1,7 @@
 // mosaicon-cli as a user runs it: whole processes, exit codes, output and files.
 #include "files/pictures.h"
 #include "fixtures.h"
+#include "mosaicon_config.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -145,6 +146,9 @@ void TestCli::help()
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.contains("convert IN OUT"));
     QVERIFY(r.out.contains("show FILE"));
+    const Run v = cli({QStringLiteral("--version")}, tmp.path());
+    QCOMPARE(v.code, 0);
+    QCOMPARE(v.out, QByteArray("mosaicon-cli " MOSAICON_VERSION "\n"));
 }
 
 QTEST_MAIN(TestCli)

@@ -1,0 +1,14 @@
+// The files the editor reads by a relative name: hand.ICO and help/help.htm.
+#pragma once
+
+#include <QString>
+
+// From the working directory when it is there, as the editor always read it; otherwise
+// from the data folder installed beside the program (bin/../share/mosaicon). The name
+// as given when neither has it.
+QString data_file(const QString& relative);
+QString data_file(const QString& relative, const QString& program_dir);
+
+// The window icon of every window: our own, drawn as logo pixels, 16 to 256 pixels.
+class QIcon;
+QIcon program_icon();

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and uses it as a new user would: from a
+# folder that holds none of its files, with the desktop's opener replaced by one that
+# records what it is given.
+# Usage: check_install.sh BUILD_DIR VERSION MODULE_DIR
+set -euo pipefail
+build=$1 version=$2 module_dir=$3
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$tmp/usr
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/mosaicon bin/mosaicon-cli bin/mosaicon-phone bin/mosaicon-server "$module_dir/mosaicon-pictures.so" \
+         share/mosaicon/hand.ICO share/mosaicon/help/help.htm \
+         share/applications/net.telorika.Mosaicon.desktop share/metainfo/net.telorika.Mosaicon.metainfo.xml \
+         share/mime/packages/mosaicon.xml share/icons/hicolor/scalable/apps/mosaicon.svg \
+         lib/systemd/system/mosaicon-server.service; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  [ -e "$prefix/share/icons/hicolor/${size}x${size}/apps/mosaicon.png" ] || fail "no ${size}x${size} icon"
+done
+
+desktop-file-validate "$prefix/share/applications/net.telorika.Mosaicon.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/net.telorika.Mosaicon.metainfo.xml" >/dev/null
+XDG_DATA_DIRS=$prefix/share update-mime-database "$prefix/share/mime"
+grep -qx 'image/x-nokia-operator-logo:\*.nol' "$prefix/share/mime/globs" || fail "no MIME type for .nol"
+grep -qx 'image/x-mosaicon-logo:\*.mcn' "$prefix/share/mime/globs" || fail "no MIME type for .mcn"
+
+work=$tmp/work
+mkdir "$work"
+cd "$work"
+
+# --help and --version need no display.
+[ "$(env -u DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" --version)" = "mosaicon $version" ] ||
+  fail "mosaicon --version"
+env -u DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" --help | grep -q '^Usage: mosaicon \[FILE\]' ||
+  fail "mosaicon --help"
+
+# The CLI reads a picture through its module in the private library folder.
+top_row=$(printf 'F%.0s' $(seq 18))
+rest=$(printf '0%.0s' $(seq 234))
+printf 'TELORIKA_NET MosaiconO%s%s\r\n' "$top_row" "$rest" > top.mcn
+"$prefix/bin/mosaicon-cli" convert top.mcn top.bmp
+"$prefix/bin/mosaicon-cli" convert top.bmp logo.nol
+[ "$("$prefix/bin/mosaicon-cli" show logo.nol | head -1)" = "$(printf '#%.0s' $(seq 72))" ] ||
+  fail "mosaicon-cli lost the top row on its way through BMP"
+
+# The editor, headless on a display of its own, opening the file named on its command line.
+mkdir "$tmp/opener"
+cat > "$tmp/opener/xdg-open" <<OPENER
+#!/bin/sh
+printf '%s\n' "\$1" >> "$tmp/opened"
+OPENER
+chmod +x "$tmp/opener/xdg-open"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$tmp/display")
+
+PATH="$tmp/opener:$PATH" QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" logo.nol 2>"$tmp/editor.log" &
+pids+=($!)
+title="Mosaicon v. $version (logo.nol)"
+window=
+for _ in $(seq 300); do
+  for w in $(xdotool search --name '^Mosaicon' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w")" = "$title" ] && window=$w
+  done
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { cat "$tmp/editor.log" >&2; fail "no window titled '$title'"; }
+icons=$(xprop -id "$window" _NET_WM_ICON)
+[[ $icons == *"Icon (16 x 16)"* && $icons == *"Icon (128 x 128)"* ]] || fail "the window shows no icon"
+
+xdotool windowfocus --sync "$window"
+xdotool key F1
+for _ in $(seq 100); do [ -s "$tmp/opened" ] && break; sleep 0.1; done
+[ "$(cat "$tmp/opened" 2>/dev/null)" = "file://$prefix/share/mosaicon/help/help.htm" ] ||
+  fail "F1 opened '$(cat "$tmp/opened" 2>/dev/null)' instead of the installed manual"
+echo "installed tree works from $work"

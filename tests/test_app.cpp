@@ -1,0 +1,73 @@
+// The editor's command line, run as a user runs it.
+#include "mosaicon_config.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+struct Run {
+    int code = -1;
+    QByteArray out, err;
+};
+
+// "xcb" without a display, so that only what is answered before the application
+// object exists can succeed; "offscreen" for the rest.
+Run editor(const QStringList& args, const QString& platform)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MOSAICON_EDITOR), args);
+    if (!p.waitForFinished(30000))
+        qFatal("mosaicon did not finish");
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+}  // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+private slots:
+    void help_and_version_need_no_display_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("--version") << QStringList{"--version"} << QByteArray("mosaicon " MOSAICON_VERSION "\n");
+        QTest::newRow("-v") << QStringList{"-v"} << QByteArray("mosaicon " MOSAICON_VERSION "\n");
+        QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: mosaicon [FILE]\n");
+        QTest::newRow("-h after a file") << QStringList{"logo.nol", "-h"} << QByteArray("Usage: mosaicon [FILE]\n");
+    }
+
+    void help_and_version_need_no_display()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, out);
+        const Run r = editor(args, QStringLiteral("xcb"));
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(out), r.out.constData());
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void wrong_arguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("unknown option") << QStringList{"--open", "a.nol"} << QByteArray("unknown option --open");
+        QTest::newRow("two files") << QStringList{"a.nol", "b.nol"} << QByteArray("one file at a time");
+    }
+
+    void wrong_arguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, err);
+        const Run r = editor(args, QStringLiteral("offscreen"));
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(err) && r.err.contains("see mosaicon --help"), r.err.constData());
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "test_app.moc"
