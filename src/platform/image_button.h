@@ -27,6 +27,7 @@ private:
     Ground ground_;
 };
 
-// The hand cursor for image buttons: "hand.ICO" from the working directory, or the
-// toolkit's pointing hand when that file cannot be loaded. Loaded once per run.
+// The hand cursor for image buttons: "hand.ICO" from the working directory or the
+// installed data folder (data_file), or the toolkit's pointing hand when that file
+// cannot be loaded. Loaded once per run.
 const QCursor& hand_cursor();
