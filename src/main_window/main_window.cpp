@@ -1,6 +1,7 @@
 #include "main_window/main_window.h"
 
 #include "platform/data_files.h"
+#include "phone/phone_commands.h"
 #include "platform/guards.h"
 #include "model/pixel_font.h"
 #include "platform/pixel_text.h"
@@ -85,6 +86,8 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
     picture_.fill(Qt::white);
     // The server is looked up at each request, so a changed setting counts at once.
     inet_ = new Transfer([this] { return server_address(*services_.settings); }, this);
+    phone_commands_ = std::make_unique<PhoneCommands>(
+        module1_, services_, *phone_, PhoneCommands::Editor{*edit_grid_, *preview_grid_, picture_, *this, this});
 
     build_menu();
     build_buttons();
@@ -268,6 +271,9 @@ void MainWindow::invert_logo()
 
 void MainWindow::new_logo()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     module1_.logo_path.clear();
     module1_.logo_name = QStringLiteral("new_logo");
     update_caption();
@@ -278,6 +284,13 @@ void MainWindow::show_help() { services_.shell->open(this, data_file(QStringLite
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    const auto pass = gate_.enter();
+    if (!pass) {
+        // A command is running: close once it has ended.
+        e->ignore();
+        gate_.after_current(this, [this] { close(); });
+        return;
+    }
     inet_->abandon();
     try {
         if (phone_->Connected())
@@ -288,19 +301,38 @@ void MainWindow::closeEvent(QCloseEvent* e)
     QMainWindow::closeEvent(e);
 }
 
-// The phone windows arrive with their own code; until then these do nothing.
-void MainWindow::download_from_phone() {}
-void MainWindow::upload_to_phone() {}
-void MainWindow::send_as_sms() {}
+void MainWindow::download_from_phone()
+{
+    if (const auto pass = gate_.enter())
+        phone_commands_->download_from_phone();
+}
+
+void MainWindow::upload_to_phone()
+{
+    if (const auto pass = gate_.enter())
+        phone_commands_->upload_to_phone();
+}
+
+void MainWindow::send_as_sms()
+{
+    if (const auto pass = gate_.enter())
+        phone_commands_->send_as_sms();
+}
 
 void MainWindow::download_from_web()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     DownloadBrowser window(module1_, *this, *inet_, this);
     services_.modal->run(window);
 }
 
 void MainWindow::upload_to_web()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     UploadWindow window(module1_, *this, *inet_, this);
     services_.modal->run(window);
 }

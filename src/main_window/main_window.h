@@ -4,6 +4,7 @@
 #pragma once
 
 #include "phone/link/phone_link.h"
+#include "platform/command_gate.h"
 #include "platform/grid_control.h"
 #include "platform/image_button.h"
 #include "platform/seams.h"
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class PhoneCommands;
 class QAction;
 class QMenu;
 class Transfer;
@@ -71,6 +73,9 @@ private:
     Services services_;
     std::unique_ptr<PhoneLink> phone_;
     Transfer* inet_ = nullptr;  // "Inet1": the HTTP transfer both web windows share
+    // One phone, file or web command at a time: they hand control to the event loop
+    // while they wait, and closing the window waits for them.
+    CommandGate gate_;
 
     GridControl* edit_grid_ = nullptr;     // the logo lives here
     GridControl* preview_grid_ = nullptr;  // only ever written
@@ -106,4 +111,5 @@ private:
     int last_mouse_row_ = 0;
 
     QPixmap background_;
+    std::unique_ptr<PhoneCommands> phone_commands_;
 };

@@ -76,12 +76,18 @@ void MainWindow::save_logo()
 
 void MainWindow::open_file()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     OpenDialog dialog(module1_, *this, this);
     services_.modal->run(dialog);
 }
 
 void MainWindow::save_file()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     SaveDialog dialog(module1_, *this, this);
     services_.modal->run(dialog);
 }

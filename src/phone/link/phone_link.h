@@ -38,6 +38,10 @@ public:
     virtual std::string NetCode() = 0;
     // The same object on every call, keeping what earlier calls set.
     virtual PhoneLogo& Logo() = 0;
+
+    // May be called from another thread while a call waits for the phone: that call
+    // gives up soon with a PhoneLinkError and the link is closed.
+    virtual void cancel() {}
 };
 
 // The link used until a phone backend is available: never connected, and every

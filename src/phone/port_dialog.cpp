@@ -1,0 +1,85 @@
+#include "phone/port_dialog.h"
+
+#include "dialogs/dialog_look.h"
+#include "phone/link/phone_announcements.h"
+#include "platform/image_button.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSerialPortInfo>
+
+QStringList port_entries()
+{
+    QStringList entries{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
+    auto add = [&entries](const QString& port) {
+        if (!port.isEmpty() && !entries.contains(port))
+            entries << port;
+    };
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        add(info.portName());
+#else
+        // COM1 to COM4 already stand for the first four.
+        static const QStringList first_four{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"),
+                                            QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS3")};
+        if (!first_four.contains(info.systemLocation()))
+            add(info.systemLocation());
+#endif
+    }
+    for (const auto& phone : phone_announcements::list())
+        add(QString::fromStdString(phone.device));
+    return entries;
+}
+
+PortDialog::PortDialog(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Port selection"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(twips_to_px(4545), twips_to_px(930));
+    dialog_look::colour(*this);
+
+    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(twips_rect(left, top, width, height));
+    };
+    label_ = new QLabel(QStringLiteral("Your mobile phone is connected to:"), this);
+    place(label_, "Label1", 120, 90, 2565, 240);
+    ports_ = new QComboBox(this);
+    ports_->addItems(port_entries());
+    // The list is as narrow as the window wants it; its drop-down shows whole paths.
+    ports_->view()->setMinimumWidth(ports_->view()->sizeHintForColumn(0) + 8);
+    place(ports_, "Combo1", 2910, 45, 1515, 315);
+    cancel_button_ = new ImageButton(ImageButton::Icon::CrossedBox, QStringLiteral("Cancel"), QStringLiteral("Cancel"), this);
+    place(cancel_button_, "cancel_b", 2220, 450, 990, 360);
+    ok_button_ = new ImageButton(ImageButton::Icon::Tick, QStringLiteral("OK"), QStringLiteral("Select port"), this);
+    place(ok_button_, "ok_b", 3375, 450, 990, 360);
+
+    connect(ok_button_, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(cancel_button_, &QAbstractButton::clicked, this, &PortDialog::reject);
+}
+
+QString PortDialog::chosen_port() const { return ports_->currentIndex() < 0 ? QString() : ports_->currentText(); }
+
+void PortDialog::showEvent(QShowEvent* e)
+{
+    ports_->setCurrentIndex(0);
+    QDialog::showEvent(e);
+}
+
+void PortDialog::keyPressEvent(QKeyEvent* e)
+{
+    // Only the buttons answer the dialog; Escape would cancel it.
+    if (e->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+void PortDialog::reject()
+{
+    ports_->setCurrentIndex(-1);
+    QDialog::reject();
+}

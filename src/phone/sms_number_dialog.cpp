@@ -1,0 +1,56 @@
+#include "phone/sms_number_dialog.h"
+
+#include "dialogs/dialog_look.h"
+#include "platform/image_button.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+SmsNumberDialog::SmsNumberDialog(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Send Logo as SMS"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(twips_to_px(5205), twips_to_px(1080));
+    dialog_look::colour(*this);
+
+    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(twips_rect(left, top, width, height));
+    };
+    // The two labels are one control array, Label1 with the indices 0 and 1.
+    prompt_ = new QLabel(QStringLiteral("Send logo to number:"), this);
+    place(prompt_, "Label1", 60, 75, 2130, 240);
+    prompt_->setProperty("index", 0);
+    number_ = new QLineEdit(this);
+    place(number_, "Text1", 1830, 30, 3195, 330);
+    models_ = new QLabel(QStringLiteral("Only to NOKIA 3210, 3310, 3330, 51xx, 61xx, 6210, 7110, 81xx and 8210 "), this);
+    place(models_, "Label1", 60, 525, 2895, 450);
+    models_->setProperty("index", 1);
+    models_->setWordWrap(true);
+    cancel_button_ = new ImageButton(ImageButton::Icon::CrossedBox, QStringLiteral("Cancel"), QStringLiteral("Cancel"), this);
+    place(cancel_button_, "cancel_b", 2895, 555, 990, 360);
+    ok_button_ = new ImageButton(ImageButton::Icon::Tick, QStringLiteral("OK"), QStringLiteral("Send logo as SMS"), this);
+    place(ok_button_, "ok_b", 4005, 540, 990, 360);
+
+    connect(ok_button_, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(cancel_button_, &QAbstractButton::clicked, this, &SmsNumberDialog::reject);
+}
+
+QString SmsNumberDialog::number() const { return number_->text(); }
+
+void SmsNumberDialog::keyPressEvent(QKeyEvent* e)
+{
+    // Only the buttons answer the dialog; Escape would cancel it.
+    if (e->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+void SmsNumberDialog::reject()
+{
+    number_->clear();
+    QDialog::reject();
+}

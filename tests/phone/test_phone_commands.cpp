@@ -1,0 +1,503 @@
+// The three phone commands against a recording phone link: the order and count of
+// the calls, the port dialog and the remembered port, the number dialog, the
+// messages, and the error trap with a failure injected at any call.
+#include "main_window/main_window.h"
+#include "platform/image_button.h"
+#include "support/fakes.h"
+#include "support/recording_phone.h"
+#include "support/widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+using Calls = std::vector<std::string>;
+
+// The settings store in a folder of the test's own, counting what is asked of it.
+class CountingSettings final : public SettingsStore {
+public:
+    CountingSettings(const QString& folder, int& reads, int& writes)
+        : store_(make_settings_store(folder + QStringLiteral("/TELORIKA.ini"))), reads_(reads), writes_(writes)
+    {
+    }
+    QString value(const QString& section, const QString& key) override
+    {
+        ++reads_;
+        return store_->value(section, key);
+    }
+    void set_value(const QString& section, const QString& key, const QString& value) override
+    {
+        ++writes_;
+        store_->set_value(section, key, value);
+    }
+
+private:
+    std::unique_ptr<SettingsStore> store_;
+    int& reads_;
+    int& writes_;
+};
+
+const QString CONNECTION_ERROR = QStringLiteral("Connection Error");
+const QString NO_PHONE = QStringLiteral("No Mobile Phone is connected to port ");
+
+// The phone's logo: a frame and a diagonal, so that a transposed read shows.
+std::string phone_logo()
+{
+    std::string bits(logo::PIXELS, '0');
+    for (int x = 0; x < logo::WIDTH; ++x)
+        for (int y = 0; y < logo::HEIGHT; ++y)
+            if (x == 0 || y == 0 || x == logo::WIDTH - 1 || y == logo::HEIGHT - 1 || x == y * 3)
+                bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
+    return bits;
+}
+
+Calls operator+(Calls a, const Calls& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Calls with_pixels(Calls head, const std::string& pixel_call, int count, Calls tail = {})
+{
+    head.push_back(pixel_call + " x" + std::to_string(count));
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+const Calls DOWNLOAD_AFTER_CONNECT = {"NetCode", "SetNetCode 230 02", "SetKind 2", "Fetch 2 true", "LogoWidth",
+                                      "LogoHeight"};
+}  // namespace
+
+// One run of the editor with a recording phone; the settings live in `folder`.
+struct PhoneEditor {
+    RecordedPhone phone;
+    Module1 module1;
+    std::vector<RecordedMessage> messages;
+    std::vector<ScriptedModal::Script> scripts;
+    int settings_reads = 0;
+    int settings_writes = 0;
+    MainWindow form{module1, std::make_unique<RecordingPhoneLink>(phone)};
+
+    explicit PhoneEditor(const QString& folder)
+    {
+        form.services().messages = std::make_unique<RecordingMessages>(messages);
+        form.services().modal = std::make_unique<ScriptedModal>(scripts);
+        form.services().settings =
+            std::make_unique<CountingSettings>(folder, settings_reads, settings_writes);
+        form.show();
+    }
+    ~PhoneEditor()
+    {
+        QTest::qVerify(scripts.empty(), "scripts.empty()", "a scripted dialog never ran", __FILE__, __LINE__);
+    }
+
+    void click(const char* button) { QTest::mouseClick(child<ImageButton>(form, button), Qt::LeftButton); }
+    void download() { click("down"); }
+    void upload() { click("up"); }
+    void send() { click("send"); }
+
+    QString remembered() { return form.services().settings->value(QStringLiteral("Connect"), QStringLiteral("Com")); }
+    void remember(const QString& port)
+    {
+        form.services().settings->set_value(QStringLiteral("Connect"), QStringLiteral("Com"), port);
+        settings_reads = settings_writes = 0;
+    }
+
+    // The port dialog answered: `downs` presses of the down key from "COM1", then OK.
+    void choose_port(int downs)
+    {
+        scripts.push_back([downs](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("Form2"));
+            auto* ports = child<QComboBox>(d, "Combo1");
+            QCOMPARE(ports->currentText(), QStringLiteral("COM1"));
+            QVERIFY(!QGuiApplication::overrideCursor());  // the arrow while the user chooses
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(ports, Qt::Key_Down);
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+    }
+    void give_up_port(bool by_frame)
+    {
+        scripts.push_back([by_frame](QDialog& d) {
+            if (by_frame)
+                d.close();
+            else
+                QTest::mouseClick(child<ImageButton>(d, "cancel_b"), Qt::LeftButton);
+        });
+    }
+    void type_number(const QString& number, bool ok = true)
+    {
+        scripts.push_back([number, ok](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("Form3"));
+            auto* text = child<QLineEdit>(d, "Text1");
+            QTest::keyClicks(text, number);
+            QTest::mouseClick(child<ImageButton>(d, ok ? "ok_b" : "cancel_b"), Qt::LeftButton);
+        });
+    }
+
+    std::string bits() const { return form.logo().bits(); }
+    std::string preview_bits() const { return bitmap_of(*child<GridControl>(form, "MSFlexGrid2")).bits(); }
+    bool dialog_exists(const char* name) const { return form.findChild<QDialog*>(QString::fromLatin1(name)) != nullptr; }
+    bool settled() const
+    {
+        return !QGuiApplication::overrideCursor() && child<GridControl>(form, "MSFlexGrid1")->redraw() &&
+               child<GridControl>(form, "MSFlexGrid2")->redraw();
+    }
+};
+
+class TestPhoneCommands : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> folder;
+
+    std::unique_ptr<PhoneEditor> editor() { return std::make_unique<PhoneEditor>(folder->path()); }
+
+private slots:
+    void init() { folder = std::make_unique<QTemporaryDir>(); }
+
+    void download_asks_for_a_port_and_paints_the_phones_logo()
+    {
+        auto e = editor();
+        e->phone.phone_bits = phone_logo();
+        e->choose_port(1);
+        e->download();
+
+        QCOMPARE(e->phone.summary(),
+                 with_pixels({"Connected", "Connect COM2F", "Fetch 2 true", "NetCode", "SetNetCode 230 02", "SetKind 2",
+                              "Fetch 2 true", "LogoWidth", "LogoHeight"},
+                             "Pixel", 1008));
+        // Column by column, each column from the top.
+        QCOMPARE(e->phone.pixel_positions[1], std::make_pair(0, 1));
+        QCOMPARE(e->phone.pixel_positions[14], std::make_pair(1, 0));
+        QCOMPARE(e->bits(), phone_logo());
+        QCOMPARE(e->preview_bits(), phone_logo());
+        QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
+        QVERIFY(e->module1.logo_path.isEmpty());
+        QCOMPARE(e->module1.net_code, QStringLiteral("230 02"));
+        QCOMPARE(e->form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (from_phone)"));
+        QCOMPARE(e->remembered(), QStringLiteral("COM2"));
+        QVERIFY(e->messages.empty());
+        QVERIFY(!e->dialog_exists("Form2"));
+        QVERIFY(e->settled());
+
+        // The link stays open: the next download goes straight to the network code,
+        // and the settings are left alone.
+        e->phone.calls.clear();
+        e->settings_reads = e->settings_writes = 0;
+        e->download();
+        QCOMPARE(e->phone.summary(), with_pixels(Calls{"Connected"} + DOWNLOAD_AFTER_CONNECT, "Pixel", 1008));
+        QCOMPARE(e->settings_reads + e->settings_writes, 0);
+    }
+
+    void the_remembered_port_survives_a_restart()
+    {
+        {
+            auto first = editor();
+            first->choose_port(1);
+            first->upload();
+            QCOMPARE(first->remembered(), QStringLiteral("COM2"));
+        }
+        auto second = editor();
+        second->download();  // no dialog
+        QCOMPARE(second->phone.calls.at(1), std::string("Connect COM2F"));
+        QVERIFY(second->messages.empty());
+    }
+
+    void a_remembered_port_is_used_as_it_stands()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM7"));
+        e->upload();
+        QCOMPARE(e->phone.calls.at(1), std::string("Connect COM7F"));
+        QCOMPARE(e->settings_writes, 0);  // only a port chosen in the dialog is written
+    }
+
+    void giving_up_in_the_port_dialog_ends_the_command_quietly_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("by_frame");
+        for (int command : {0, 1, 2}) {
+            const char* name = command == 0 ? "download" : command == 1 ? "upload" : "sms";
+            QTest::addRow("%s, cancel_b", name) << command << false;
+            QTest::addRow("%s, frame", name) << command << true;
+        }
+    }
+    void giving_up_in_the_port_dialog_ends_the_command_quietly()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, by_frame);
+        auto e = editor();
+        e->module1.logo_name = QStringLiteral("mine.nol");
+        if (command == 2)
+            e->type_number(QStringLiteral("555"));
+        e->give_up_port(by_frame);
+        command == 0 ? e->download() : command == 1 ? e->upload() : e->send();
+
+        QCOMPARE(e->phone.summary(), Calls{"Connected"});
+        QVERIFY(e->messages.empty());
+        QCOMPARE(e->settings_writes, 0);
+        QCOMPARE(e->module1.logo_name, QStringLiteral("mine.nol"));
+        QVERIFY(e->settled());
+        // Both dialogs are only hidden: the number is still there for the next send.
+        QVERIFY(e->dialog_exists("Form2"));
+        if (command == 2) {
+            QVERIFY(e->dialog_exists("Form3"));
+            e->scripts.push_back([](QDialog& d) {
+                QCOMPARE(child<QLineEdit>(d, "Text1")->text(), QStringLiteral("555"));
+            });
+            e->send();
+        }
+    }
+
+    void upload_gives_the_phone_the_editors_pixels()
+    {
+        auto e = editor();
+        e->phone.phone_bits = phone_logo();
+        e->choose_port(0);
+        e->download();
+        e->phone.calls.clear();
+        e->phone.pixel_positions.clear();
+        e->upload();
+
+        QCOMPARE(e->phone.summary(),
+                 with_pixels({"Connected", "NetCode", "SetKind 2", "SetNetCode 230 02", "Fetch 2 true"}, "SetPixel", 1008,
+                             {"SetNetCode 230 02", "Store"}));
+        QCOMPARE(e->phone.pixel_positions[1], std::make_pair(0, 1));
+        // A set cell goes to the phone as 0, a clear one as 1: the phone gets its logo back.
+        const std::string logo = phone_logo();
+        for (std::size_t i = 0; i < logo.size(); ++i)
+            QCOMPARE(e->phone.stored_values[i], logo[i] == '1' ? 0 : 1);
+        QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
+        QVERIFY(e->messages.empty());
+        QVERIFY(e->settled());
+    }
+
+    void a_phone_logo_of_size_0_leaves_the_editor_empty()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->form.set_logo(logo::Bitmap::from_bits(phone_logo()));
+        e->phone.width = 0;
+        e->download();
+        QCOMPARE(e->phone.summary(), Calls({"Connected", "Connect COM1F", "Fetch 2 true"}) + DOWNLOAD_AFTER_CONNECT);
+        QCOMPARE(e->bits(), std::string(logo::PIXELS, '0'));
+        QCOMPARE(e->preview_bits(), std::string(logo::PIXELS, '0'));
+        QCOMPARE(e->form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (from_phone)"));
+        QVERIFY(e->messages.empty());
+    }
+
+    void send_asks_for_a_number_and_reports_the_outcome_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("send_failed");
+        QTest::newRow("sent") << "+420 602 123 456" << 0;
+        QTest::newRow("blanks are a number") << "   " << 0;
+        QTest::newRow("refused") << "112" << 21;
+    }
+    void send_asks_for_a_number_and_reports_the_outcome()
+    {
+        QFETCH(QString, number);
+        QFETCH(int, send_failed);
+        auto e = editor();
+        e->phone.send_failed = static_cast<std::int16_t>(send_failed);
+        e->remember(QStringLiteral("COM3"));
+        e->form.set_logo(logo::Bitmap::from_bits(phone_logo()));
+        e->type_number(number);
+        e->send();
+
+        QCOMPARE(e->phone.summary(),
+                 with_pixels({"Connected", "Connect COM3F", "NetCode", "SetKind 2", "SetNetCode 230 02", "Fetch 2 true"},
+                             "SetPixel", 1008,
+                             {"SetNetCode 230 02", "SendSms " + number.toStdString(), "SendFailed"}));
+        QCOMPARE(e->messages.size(), std::size_t(1));
+        const RecordedMessage& m = e->messages[0];
+        if (send_failed == 0) {
+            QCOMPARE(m.icon, QMessageBox::NoIcon);
+            QCOMPARE(m.title, QStringLiteral("Mosaicon"));
+            QCOMPARE(m.text, QStringLiteral("Logo was successfully sent to number ") + number);
+        } else {
+            QCOMPARE(m.icon, QMessageBox::Warning);
+            QCOMPARE(m.title, QStringLiteral("SMS Error"));
+            QCOMPARE(m.text, QStringLiteral("Logo as SMS was not sent"));
+        }
+        QCOMPARE(e->remembered(), QStringLiteral("COM3"));  // not sent is no error
+        QVERIFY(!e->dialog_exists("Form3"));
+        QVERIFY(e->settled());
+
+        // The next send starts with an empty number, and the link is still open.
+        e->phone.calls.clear();
+        e->scripts.push_back([](QDialog& d) {
+            QVERIFY(child<QLineEdit>(d, "Text1")->text().isEmpty());
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+        e->send();
+        QVERIFY(e->phone.calls.empty());  // no number: the link is not touched
+    }
+
+    void no_number_touches_nothing_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("ok with an empty box") << 0;
+        QTest::newRow("cancel_b") << 1;
+        QTest::newRow("frame") << 2;
+    }
+    void no_number_touches_nothing()
+    {
+        QFETCH(int, how);
+        auto e = editor();
+        e->scripts.push_back([how](QDialog& d) {
+            auto* text = child<QLineEdit>(d, "Text1");
+            if (how != 0)
+                QTest::keyClicks(text, QStringLiteral("123"));
+            QTest::keyClick(text, Qt::Key_Escape);  // no key answers the dialog
+            QTest::keyClick(text, Qt::Key_Return);
+            QVERIFY(d.isVisible());
+            if (how == 2)
+                d.close();
+            else
+                QTest::mouseClick(child<ImageButton>(d, how == 0 ? "ok_b" : "cancel_b"), Qt::LeftButton);
+        });
+        e->send();
+        QVERIFY(e->phone.calls.empty());
+        QCOMPARE(e->settings_reads + e->settings_writes, 0);
+        QVERIFY(e->messages.empty());
+        QVERIFY(e->settled());
+    }
+
+    void any_failure_ends_in_the_error_trap_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("fail_call");
+        QTest::addColumn<int>("fail_at");
+        QTest::addColumn<int>("calls_made");
+        // Remembered port COM3, link closed; calls_made counts the failing call too.
+        QTest::newRow("download, Connect") << 0 << "Connect" << 1 << 2;
+        QTest::newRow("download, first Fetch") << 0 << "Fetch" << 1 << 3;
+        QTest::newRow("download, NetCode") << 0 << "NetCode" << 1 << 4;
+        QTest::newRow("download, 500th Pixel") << 0 << "Pixel" << 500 << 9 + 500;
+        QTest::newRow("upload, 500th SetPixel") << 1 << "SetPixel" << 500 << 6 + 500;
+        QTest::newRow("upload, Store") << 1 << "Store" << 1 << 6 + 1008 + 2;
+        QTest::newRow("sms, SendSms") << 2 << "SendSms" << 1 << 6 + 1008 + 2;
+    }
+    void any_failure_ends_in_the_error_trap()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, fail_call);
+        QFETCH(int, fail_at);
+        QFETCH(int, calls_made);
+        auto e = editor();
+        e->remember(QStringLiteral("COM3"));
+        e->module1.logo_name = QStringLiteral("mine.nol");
+        e->form.update_caption();
+        e->phone.phone_bits = std::string(logo::PIXELS, '1');
+        e->phone.fail_call = fail_call.toStdString();
+        e->phone.fail_at = fail_at;
+        if (command == 2)
+            e->type_number(QStringLiteral("555"));
+        command == 0 ? e->download() : command == 1 ? e->upload() : e->send();
+
+        QCOMPARE(static_cast<int>(e->phone.calls.size()), calls_made);
+        QCOMPARE(e->messages.size(), std::size_t(1));
+        QCOMPARE(e->messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(e->messages[0].title, CONNECTION_ERROR);
+        QCOMPARE(e->messages[0].text, NO_PHONE + QStringLiteral("COM3"));
+        QVERIFY(e->remembered().isEmpty());
+        QVERIFY(!e->dialog_exists("Form2"));
+        QVERIFY(!e->dialog_exists("Form3"));
+        QVERIFY(e->settled());
+        if (fail_call == QStringLiteral("Pixel")) {
+            // What was painted stays painted: 499 cells, 35 whole columns and 9 of the next.
+            const std::string painted = e->bits();
+            QCOMPARE(static_cast<int>(std::count(painted.begin(), painted.end(), '1')), 499);
+            QCOMPARE(e->preview_bits(), e->bits());
+            QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
+            QCOMPARE(e->form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (mine.nol)"));
+        }
+
+        // The next command that finds the link closed asks for a port, with "COM1" selected.
+        e->phone.fail_call.clear();
+        e->phone.calls.clear();
+        e->choose_port(0);
+        e->upload();
+        QCOMPARE(e->phone.calls.at(1), std::string("Connect COM1F"));
+    }
+
+    void a_failure_on_an_open_link_names_no_port()
+    {
+        auto e = editor();
+        e->phone.connected = true;
+        e->phone.fail_call = "NetCode";
+        e->phone.fail_at = 1;
+        e->phone.failure_drops_link = false;
+        e->download();
+        QCOMPARE(e->phone.summary(), Calls({"Connected", "NetCode"}));
+        QCOMPARE(e->messages.at(0).text, NO_PHONE);
+        QCOMPARE(e->settings_reads, 0);
+        QCOMPARE(e->settings_writes, 1);  // the trap empties the remembered port
+    }
+
+    void the_port_dialog_lists_the_four_com_ports_first()
+    {
+        auto e = editor();
+        e->scripts.push_back([](QDialog& d) {
+            QCOMPARE(d.windowTitle(), QStringLiteral("Port selection"));
+            auto* ports = child<QComboBox>(d, "Combo1");
+            QVERIFY(ports->count() >= 4);
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(ports->itemText(i), QStringLiteral("COM%1").arg(i + 1));
+            QTest::keyClick(ports, Qt::Key_Down);
+            QTest::keyClick(&d, Qt::Key_Escape);  // no key answers the dialog
+            QVERIFY(d.isVisible());
+            QCOMPARE(ports->currentText(), QStringLiteral("COM2"));
+            QTest::mouseClick(child<ImageButton>(d, "cancel_b"), Qt::LeftButton);
+            QCOMPARE(ports->currentIndex(), -1);
+        });
+        e->upload();
+        // Shown again, it selects "COM1" whatever was chosen before.
+        e->choose_port(0);
+        e->upload();
+    }
+
+    void a_second_command_does_nothing_while_one_runs()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->module1.logo_name = QStringLiteral("mine.nol");
+        bool tried = false;
+        e->phone.during_connect = [&] {
+            tried = true;
+            e->upload();
+            e->send();
+            child<QAction>(e->form, "Logo_new")->trigger();
+        };
+        e->download();
+        QVERIFY(tried);
+        QCOMPARE(e->phone.summary(),
+                 with_pixels(Calls({"Connected", "Connect COM1F", "Fetch 2 true"}) + DOWNLOAD_AFTER_CONNECT, "Pixel", 1008));
+        QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
+        // Once it has ended, commands run again.
+        e->phone.calls.clear();
+        e->upload();
+        QVERIFY(!e->phone.calls.empty());
+    }
+
+    void closing_waits_for_the_running_command_then_disconnects()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->phone.during_connect = [&] {
+            QVERIFY(!e->form.close());  // refused while the command runs
+            QVERIFY(e->form.isVisible());
+        };
+        e->download();
+        QTRY_VERIFY(!e->form.isVisible());
+        QCOMPARE(e->phone.calls.back(), std::string("Disconnect"));
+        QCOMPARE(std::count(e->phone.calls.begin(), e->phone.calls.end(), std::string("Pixel")), 1008);
+    }
+};
+
+QTEST_MAIN(TestPhoneCommands)
+#include "test_phone_commands.moc"

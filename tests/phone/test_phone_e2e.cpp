@@ -1,0 +1,161 @@
+// The editor's phone commands through the real libgammu backend and its worker
+// thread, against mosaicon-phone on a pseudo-terminal.
+#include "main_window/main_window.h"
+#include "phone/link/gammu_link.h"
+#include "phone/link/worker_link.h"
+#include "platform/image_button.h"
+#include "support/fakes.h"
+#include "support/widgets.h"
+#include "virtual_phone/phone_process.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <signal.h>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+// The phone's logo as its state folder shows it: 14 lines of '#' and '.'.
+std::string phone_logo_bits(const PhoneProcess& phone)
+{
+    std::istringstream in(read_text(phone.state() / "logo.txt"));
+    std::string line;
+    std::getline(in, line);  // the network code
+    std::string bits;
+    while (std::getline(in, line) && bits.size() < logo::PIXELS)
+        for (char c : line.substr(0, logo::WIDTH))
+            bits += c == '#' ? '1' : '0';
+    return bits;
+}
+
+// Short deadlines keep a phone that never answers from holding the test for long.
+const WorkerDeadlines TEST_DEADLINES{.call = 3s, .send = 5s, .grace = 5s};
+}  // namespace
+
+struct PhoneRun {
+    QTemporaryDir settings_folder;
+    Module1 module1;
+    std::vector<RecordedMessage> messages;
+    std::vector<ScriptedModal::Script> scripts;
+    MainWindow form{module1, make_worker_phone_link(make_gammu_phone_link, TEST_DEADLINES)};
+
+    PhoneRun()
+    {
+        form.services().messages = std::make_unique<RecordingMessages>(messages);
+        form.services().modal = std::make_unique<ScriptedModal>(scripts);
+        form.services().settings = make_settings_store(settings_folder.filePath(QStringLiteral("TELORIKA.ini")));
+        form.show();
+    }
+    ~PhoneRun() { QTest::qVerify(scripts.empty(), "scripts.empty()", "a scripted dialog never ran", __FILE__, __LINE__); }
+
+    void click(const char* button) { QTest::mouseClick(child<ImageButton>(form, button), Qt::LeftButton); }
+
+    // The port dialog answered with the virtual phone, picked from the list by keys.
+    void choose(const PhoneProcess& phone)
+    {
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(phone.runtime().string()));
+        scripts.push_back([device = QString::fromStdString(phone.device())](QDialog& d) {
+            auto* ports = child<QComboBox>(d, "Combo1");
+            QVERIFY2(ports->findText(device) >= 4, qPrintable(device));
+            while (ports->currentText() != device && ports->currentIndex() < ports->count() - 1)
+                QTest::keyClick(ports, Qt::Key_Down);
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+    }
+    // The number dialog comes before any port dialog.
+    void send_to(const QString& number)
+    {
+        scripts.insert(scripts.begin(), [number](QDialog& d) {
+            QTest::keyClicks(child<QLineEdit>(d, "Text1"), number);
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+        click("send");
+    }
+    std::string bits() const { return form.logo().bits(); }
+    QString last_message() const { return messages.empty() ? QString() : messages.back().title + ": " + messages.back().text; }
+};
+
+class TestPhoneE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void download_edit_upload_download_again_and_send()
+    {
+        PhoneProcess phone(fresh_folder("transfer"));
+        PhoneRun run;
+        run.choose(phone);
+        run.click("down");
+        QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
+        const std::string original = phone_logo_bits(phone);
+        QCOMPARE(run.bits(), original);
+        QCOMPARE(run.form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (from_phone)"));
+
+        // Edit with the mouse: a dot in the empty middle of the bottom rows.
+        auto* grid = child<GridControl>(run.form, "MSFlexGrid1");
+        QTest::mouseMove(grid, grid->cell_rect(12, 40).center());
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cell_rect(12, 40).center());
+        std::string edited = original;
+        edited[12 * logo::WIDTH + 40] = edited[12 * logo::WIDTH + 40] == '1' ? '0' : '1';
+        QCOMPARE(run.bits(), edited);
+
+        run.click("up");
+        QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
+        QCOMPARE(phone_logo_bits(phone), edited);
+
+        run.form.set_logo(logo::Bitmap{});
+        run.click("down");
+        QCOMPARE(run.bits(), edited);
+
+        run.send_to(QStringLiteral("+420777123456"));
+        QCOMPARE(run.last_message(), QStringLiteral("Mosaicon: Logo was successfully sent to number +420777123456"));
+        const std::string outbox = read_text(phone.state() / "outbox.txt");
+        QVERIFY2(outbox.find("number: +420777123456") != std::string::npos, outbox.c_str());
+        QVERIFY(outbox.find("network: 230 02") != std::string::npos);
+    }
+
+    void a_refused_sms_is_reported()
+    {
+        PhoneProcess phone(fresh_folder("refused"), {"--sms-fail"});
+        PhoneRun run;
+        run.choose(phone);
+        run.send_to(QStringLiteral("112"));
+        QCOMPARE(run.last_message(), QStringLiteral("SMS Error: Logo as SMS was not sent"));
+    }
+
+    void a_phone_that_does_not_answer_ends_in_the_error_trap()
+    {
+        PhoneProcess phone(fresh_folder("silent"), {"--no-answer"});
+        PhoneRun run;
+        run.choose(phone);
+        run.click("down");
+        QCOMPARE(run.last_message(),
+                 QStringLiteral("Connection Error: No Mobile Phone is connected to port ") + QString::fromStdString(phone.device()));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void a_dropped_link_is_opened_afresh_by_the_next_command()
+    {
+        auto phone = std::make_unique<PhoneProcess>(fresh_folder("dropped"));
+        PhoneRun run;
+        run.choose(*phone);
+        run.click("down");
+        QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
+
+        phone->stop(SIGKILL);  // the cable pulled
+        run.click("up");
+        QCOMPARE(run.messages.size(), std::size_t(1));
+        QCOMPARE(run.messages[0].title, QStringLiteral("Connection Error"));
+
+        // A phone again: the next command asks for the port and goes through.
+        phone = std::make_unique<PhoneProcess>(fresh_folder("dropped-again"));
+        run.choose(*phone);
+        run.click("down");
+        QCOMPARE(run.messages.size(), std::size_t(1));
+        QCOMPARE(run.bits(), phone_logo_bits(*phone));
+    }
+};
+
+QTEST_MAIN(TestPhoneE2e)
+#include "test_phone_e2e.moc"

@@ -1,0 +1,255 @@
+// The libgammu backend's own rules (port names, network codes, the logo object) and
+// the worker that runs the blocking calls: events keep flowing, deadlines hold.
+#include "phone/link/gammu_link.h"
+#include "phone/link/worker_link.h"
+
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A backend whose calls take as long as the test says, on whichever thread runs them.
+struct SlowPhone {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;       // lets a blocked call return
+    bool honours_cancel = true;  // false: stuck even after cancel
+    std::atomic<int> cancels{0};
+    std::atomic<int> made{0};
+    std::thread::id call_thread;
+
+    void block()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return released || (honours_cancel && cancels > 0); });
+        if (!released)
+            throw PhoneLinkError("aborted");
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+class SlowLogo final : public PhoneLogo {
+public:
+    explicit SlowLogo(SlowPhone& phone) : phone_(phone) {}
+    std::int16_t SendFailed() override { return 0; }
+    void Store() override { throw PhoneLinkError("Storing the operator logo failed: the phone refused"); }
+    void Fetch(std::int32_t, bool) override { phone_.block(); }
+    std::int16_t Pixel(std::int16_t, std::int16_t) override { return 1; }
+    void SetPixel(std::int16_t, std::int16_t, std::int16_t) override {}
+    void SetKind(std::int32_t) override {}
+    void SetNetCode(const std::string&) override {}
+    std::int16_t LogoWidth() override { return 0; }
+    std::int16_t LogoHeight() override { return 0; }
+    void SendSms(const std::string&) override { std::this_thread::sleep_for(300ms); }
+
+private:
+    SlowPhone& phone_;
+};
+
+class SlowLink final : public PhoneLink {
+public:
+    explicit SlowLink(SlowPhone& phone) : phone_(phone), logo_(phone) {}
+    bool Connected() override { return connected_; }
+    void Connect(const std::string&) override
+    {
+        phone_.call_thread = std::this_thread::get_id();
+        std::this_thread::sleep_for(200ms);
+        connected_ = true;
+    }
+    void Disconnect() override { connected_ = false; }
+    std::string NetCode() override { return "230 02"; }
+    PhoneLogo& Logo() override { return logo_; }
+    void cancel() override
+    {
+        std::lock_guard lock(phone_.mutex);
+        ++phone_.cancels;
+        phone_.changed.notify_all();
+    }
+
+private:
+    SlowPhone& phone_;
+    SlowLogo logo_;
+    bool connected_ = false;
+};
+
+std::unique_ptr<PhoneLink> worker_on(SlowPhone& phone, WorkerDeadlines deadlines = {})
+{
+    return make_worker_phone_link(
+        [&phone]() -> std::unique_ptr<PhoneLink> {
+            ++phone.made;
+            return std::make_unique<SlowLink>(phone);
+        },
+        deadlines);
+}
+
+template <class F>
+QString error_of(F&& f)
+{
+    try {
+        f();
+    } catch (const PhoneLinkError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+}  // namespace
+
+class TestPhoneLink : public QObject {
+    Q_OBJECT
+private slots:
+    void port_names_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("first COM port") << "COM1F" << "/dev/ttyS0";
+        QTest::newRow("fourth") << "COM4F" << "/dev/ttyS3";
+        QTest::newRow("beyond the list") << "COM7F" << "/dev/ttyS6";
+        QTest::newRow("any case") << "com2F" << "/dev/ttyS1";
+        QTest::newRow("USB cable") << "/dev/ttyUSB0F" << "/dev/ttyUSB0";
+        QTest::newRow("pseudo-terminal") << "/dev/pts/3F" << "/dev/pts/3";
+        QTest::newRow("too many digits is a name") << "COM12345F" << "COM12345";
+        QTest::newRow("no F") << "COM1" << "";
+        QTest::newRow("F alone") << "F" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("no port 0") << "COM0F" << "";
+    }
+    void port_names()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, device);
+        if (device.isEmpty()) {
+            QVERIFY(!error_of([&] { gammu_port(port.toStdString()); }).isEmpty());
+            return;
+        }
+        const GammuPort p = gammu_port(port.toStdString());
+        QCOMPARE(QString::fromStdString(p.device), device);
+        QCOMPARE(QString::fromStdString(p.connection), QStringLiteral("fbus"));
+    }
+
+    void network_codes_to_store_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("storable");
+        QTest::newRow("MCC MNC") << "230 02" << true;
+        QTest::newRow("one-digit MNC") << "230 2" << false;
+        QTest::newRow("three-digit MNC") << "310 260" << false;
+        QTest::newRow("no blank") << "23002" << false;
+        QTest::newRow("other separator") << "230-02" << false;
+        QTest::newRow("letters") << "abc de" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void network_codes_to_store()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, storable);
+        QCOMPARE(is_storable_net_code(code.toStdString()), storable);
+    }
+
+    void logo_object_without_a_phone()
+    {
+        auto link = make_gammu_phone_link();
+        QVERIFY(!link->Connected());
+        PhoneLogo& logo = link->Logo();
+        QCOMPARE(&logo, &link->Logo());
+        QCOMPARE(logo.LogoWidth(), std::int16_t(0));
+        QCOMPARE(logo.Pixel(0, 0), std::int16_t(1));
+
+        // A logo drawn on is a whole 72 x 14 logo; positions outside it are refused.
+        logo.SetPixel(3, 4, 0);
+        QCOMPARE(logo.Pixel(3, 4), std::int16_t(0));
+        QCOMPARE(logo.Pixel(4, 3), std::int16_t(1));
+        QCOMPARE(logo.LogoWidth(), std::int16_t(72));
+        QCOMPARE(logo.LogoHeight(), std::int16_t(14));
+        QCOMPARE(logo.Pixel(72, 0), std::int16_t(1));
+        QVERIFY(!error_of([&] { logo.SetPixel(72, 0, 0); }).isEmpty());
+        QVERIFY(!error_of([&] { logo.SetPixel(0, -1, 0); }).isEmpty());
+        QVERIFY(!error_of([&] { logo.SetKind(3); }).isEmpty());
+
+        // A network code the phone cannot take is refused before anything is sent.
+        logo.SetNetCode("230 2");
+        QVERIFY(error_of([&] { logo.Store(); }).contains(QStringLiteral("230 2")));
+        QVERIFY(error_of([&] { logo.SendSms("123"); }).contains(QStringLiteral("230 2")));
+        QVERIFY(logo.SendFailed() != 0);
+
+        logo.SetNetCode("230 02");
+        QVERIFY(error_of([&] { logo.Store(); }).contains(QStringLiteral("not open")));
+        QVERIFY(error_of([&] { logo.Fetch(2, true); }).contains(QStringLiteral("not open")));
+        QVERIFY(error_of([&] { link->NetCode(); }).contains(QStringLiteral("not open")));
+        // No number, or one longer than a network takes: not sent, and no error.
+        for (const char* number : {"", "+123456789012345678901"}) {
+            QVERIFY(error_of([&] { logo.SendSms(number); }).isEmpty());
+            QVERIFY(logo.SendFailed() != 0);
+        }
+    }
+
+    void a_port_that_does_not_exist_fails_at_once()
+    {
+        auto link = make_gammu_phone_link();
+        const QString reason = error_of([&] { link->Connect("/dev/mosaicon-no-such-portF"); });
+        QVERIFY2(reason.contains(QStringLiteral("/dev/mosaicon-no-such-port")), qPrintable(reason));
+        QVERIFY(!link->Connected());
+    }
+
+    void worker_runs_calls_off_the_window_thread_and_keeps_events_flowing()
+    {
+        SlowPhone phone;
+        auto link = worker_on(phone);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(5);
+        link->Connect("COM1F");
+        QVERIFY(link->Connected());
+        QVERIFY(phone.call_thread != std::this_thread::get_id());
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QCOMPARE(link->NetCode(), std::string("230 02"));
+    }
+
+    void worker_passes_the_reason_of_a_failure_on()
+    {
+        SlowPhone phone;
+        auto link = worker_on(phone);
+        QCOMPARE(error_of([&] { link->Logo().Store(); }),
+                 QStringLiteral("Storing the operator logo failed: the phone refused"));
+        // The SMS waits longer than other calls.
+        auto slow_sms = worker_on(phone, {.call = 100ms, .send = 5s, .grace = 1s});
+        QVERIFY(error_of([&] { slow_sms->Logo().SendSms("123"); }).isEmpty());
+    }
+
+    void worker_cancels_a_call_past_its_deadline()
+    {
+        SlowPhone phone;
+        auto link = worker_on(phone, {.call = 200ms, .send = 200ms, .grace = 5s});
+        const QString reason = error_of([&] { link->Logo().Fetch(2, true); });
+        QCOMPARE(reason, QStringLiteral("The phone did not answer within 1 s"));
+        QCOMPARE(phone.cancels.load(), 1);
+        QCOMPARE(phone.made.load(), 1);
+    }
+
+    void worker_leaves_a_stuck_call_behind_and_starts_afresh()
+    {
+        static SlowPhone phone;  // outlives the call left behind
+        phone.honours_cancel = false;
+        auto link = worker_on(phone, {.call = 1s, .send = 1s, .grace = 100ms});
+        link->Connect("COM1F");
+        QVERIFY(link->Connected());
+        QVERIFY(!error_of([&] { link->Logo().Fetch(2, true); }).isEmpty());
+        // A fresh backend, not connected, took the stuck one's place.
+        QCOMPARE(phone.made.load(), 2);
+        QVERIFY(!link->Connected());
+        phone.release();  // the stuck call ends on its own thread
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhoneLink)
+#include "test_phone_link.moc"
