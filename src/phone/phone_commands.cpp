@@ -156,14 +156,21 @@ void PhoneCommands::download_logo(Pointer& pointer)
     editor_.host.update_caption();
 }
 
-void PhoneCommands::set_pixels_from_grid(PhoneLogo& logo)
+PhoneLogo& PhoneCommands::logo_from_grid()
 {
+    const std::string net_code = module1_.net_code.toStdString();
+    link_.Logo().SetKind(OPERATOR_LOGO);
+    link_.Logo().SetNetCode(net_code);
+    link_.Logo().Fetch(OPERATOR_LOGO, true);
     editor_.edit_grid.set_redraw(false);
     editor_.preview_grid.set_redraw(false);
     for (int x = 0; x < logo::WIDTH; ++x)
         for (int y = 0; y < logo::HEIGHT; ++y)
-            logo.SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                          editor_.edit_grid.cell_colour(y, x) != 0 ? DARK : LIGHT);
+            link_.Logo().SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                  editor_.edit_grid.cell_colour(y, x) != 0 ? DARK : LIGHT);
+    PhoneLogo& logo = link_.Logo();
+    logo.SetNetCode(net_code);
+    return logo;
 }
 
 void PhoneCommands::upload_to_phone()
@@ -175,13 +182,7 @@ void PhoneCommands::upload_to_phone()
         pointer.hourglass();
         if (!connect_link(Command::upload, pointer, port_tried))
             return;
-        const std::string net_code = module1_.net_code.toStdString();
-        link_.Logo().SetKind(OPERATOR_LOGO);
-        link_.Logo().SetNetCode(net_code);
-        link_.Logo().Fetch(OPERATOR_LOGO, true);
-        set_pixels_from_grid(link_.Logo());
-        PhoneLogo& logo = link_.Logo();
-        logo.SetNetCode(net_code);
+        PhoneLogo& logo = logo_from_grid();
         logo.Store();
         close_port_dialog();
         redraw_on();
@@ -207,13 +208,7 @@ void PhoneCommands::send_as_sms()
     try {
         if (!connect_link(Command::sms, pointer, port_tried))
             return;
-        const std::string net_code = module1_.net_code.toStdString();
-        link_.Logo().SetKind(OPERATOR_LOGO);
-        link_.Logo().SetNetCode(net_code);
-        link_.Logo().Fetch(OPERATOR_LOGO, true);
-        set_pixels_from_grid(link_.Logo());
-        PhoneLogo& logo = link_.Logo();
-        logo.SetNetCode(net_code);
+        PhoneLogo& logo = logo_from_grid();
         logo.SendSms(number.toStdString());
         if (logo.SendFailed() != 0) {
             redraw_on();

@@ -48,8 +48,9 @@ private:
     void error_trap(Pointer& pointer, const QString& port_tried, Command command);
     // Paints the editor from the link's logo object.
     void download_logo(Pointer& pointer);
-    // The logo object takes the editing grid's pixels, column by column.
-    void set_pixels_from_grid(PhoneLogo& logo);
+    // Upload and send: the logo object fetched and given the editing grid's pixels,
+    // column by column, with the grids' redrawing off; held for Store or SendSms.
+    PhoneLogo& logo_from_grid();
     void redraw_on();
     void close_port_dialog();
     void close_number_dialog();

@@ -35,17 +35,8 @@ QStringList port_entries()
 
 PortDialog::PortDialog(QWidget* owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Port selection"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(twips_to_px(4545), twips_to_px(930));
-    dialog_look::colour(*this);
-
-    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(twips_rect(left, top, width, height));
-    };
+    using dialog_look::place;
+    dialog_look::fixed_frame(*this, "Form2", QStringLiteral("Port selection"), 4545, 930);
     label_ = new QLabel(QStringLiteral("Your mobile phone is connected to:"), this);
     place(label_, "Label1", 120, 90, 2565, 240);
     ports_ = new QComboBox(this);

@@ -9,17 +9,8 @@
 
 SmsNumberDialog::SmsNumberDialog(QWidget* owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Send Logo as SMS"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(twips_to_px(5205), twips_to_px(1080));
-    dialog_look::colour(*this);
-
-    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(twips_rect(left, top, width, height));
-    };
+    using dialog_look::place;
+    dialog_look::fixed_frame(*this, "Form3", QStringLiteral("Send Logo as SMS"), 5205, 1080);
     // The two labels are one control array, Label1 with the indices 0 and 1.
     prompt_ = new QLabel(QStringLiteral("Send logo to number:"), this);
     place(prompt_, "Label1", 60, 75, 2130, 240);
