@@ -284,14 +284,15 @@ void MainWindow::show_help() { services_.shell->open(this, data_file(QStringLite
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    inet_->abandon();
     const auto pass = gate_.enter();
     if (!pass) {
-        // A command is running: close once it has ended.
+        // A command is running: a web wait has just given up, a phone call is waited
+        // for; the window closes once the command has ended.
         e->ignore();
         gate_.after_current(this, [this] { close(); });
         return;
     }
-    inet_->abandon();
     try {
         if (phone_->Connected())
             phone_->Disconnect();
