@@ -1,8 +1,9 @@
 // Fills a new database with many logos for the load benchmark: random
 // pictures, categories, counts, ages and keywords drawn from a vocabulary of
-// made-up words, so a keyword finds a few hundred logos as real ones would.
-#include "database.h"
+// made-up words, so a keyword finds a few hundred logos as real ones would,
+// and two common words, "sun" and "moon", that one logo in eight holds each.
 #include "protocol.h"
+#include "storage.h"
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,7 @@ std::string made_up_word(std::mt19937_64& rng)
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s FILE [COUNT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE|URI [COUNT]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "COUNT must be from 1 to 500000; codes from L500000 are left for uploads\n");
         return 2;
     }
-    if (std::filesystem::exists(path)) {
+    if (!server::is_database_uri(path) && std::filesystem::exists(path)) {
         std::fprintf(stderr, "%s exists already\n", path.c_str());
         return 1;
     }
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     std::uniform_int_distribution<std::int64_t> age(0, 3LL * 365 * 24 * 3600 * 1000);
+    std::bernoulli_distribution common(1.0 / 8);
 
     std::vector<server::LogoRow> rows;
     rows.reserve(static_cast<std::size_t>(count));
@@ -66,15 +68,21 @@ int main(int argc, char** argv)
         std::snprintf(code, sizeof code, "L%06ld", i);
         row.name = code;
         row.keywords = vocabulary[pick_word(rng)] + ' ' + vocabulary[pick_word(rng)] + ' ' + vocabulary[pick_word(rng)];
+        if (common(rng))
+            row.keywords += " sun";
+        if (common(rng))
+            row.keywords += " moon";
         for (int d = 0; d < 252; ++d)
             row.hex += "0123456789ABCDEF"[nibble(rng)];
         row.count = uses(rng);
         row.created = now - age(rng);
         rows.push_back(std::move(row));
     }
-    server::Database db(path);
-    db.insert_all(rows);
-    std::printf("%ld logos in %s\n", count, path.c_str());
+    if (!server::open_storage(path)->seed(rows)) {
+        std::fprintf(stderr, "%s holds logos already\n", server::describe_place(path).c_str());
+        return 1;
+    }
+    std::printf("%ld logos in %s\n", count, server::describe_place(path).c_str());
     // A keyword list for the search benchmark.
     for (std::size_t i = 0; i < 200; ++i)
         std::printf("word %s\n", vocabulary[i * 5].c_str());

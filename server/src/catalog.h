@@ -1,15 +1,22 @@
 // Each logo's reply record and every category's page order, held in memory.
-// SQLite walks every skipped row of a large OFFSET, so the last page of a big
-// category would cost far more than the first; here both are a slice of a vector.
-// The database stays the record of truth: the catalog is loaded from it at
-// start and changed only after a write there has succeeded.
+// A database walks every skipped row of a large OFFSET, so the last page of a
+// big category would cost far more than the first; here both are a slice of a
+// vector. The database stays the record of truth: the catalog is loaded from
+// it and changed only after a write there has succeeded.
+//
+// Changes may arrive twice and out of order (a server's own write and the
+// database's notice of it), so applying one is idempotent, and counts, which
+// only ever grow, take the larger of what is known and what arrives.
 #pragma once
 
-#include "database.h"
+#include "storage.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -21,19 +28,31 @@ namespace server {
 
 class Catalog {
 public:
-    void add_all(const std::vector<LogoRow>& rows);
-    void add(const LogoRow& row);
+    Catalog();
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
 
-    // One more use of the logo with that name; false when there is none.
-    bool bump(std::string_view name);
+    // Serves these rows from now on, in place of everything before.
+    void replace_all(std::vector<LogoRow>&& rows);
+
+    // Adds the rows it does not hold and raises the counts of those it does,
+    // all at once as far as readers can tell.
+    void apply(const std::vector<LogoRow>& rows);
+
+    // The count of the logo with that name is now at least count.
+    void raise_count(std::string_view name, std::int64_t count);
 
     // The reply for the page of a category that starts at offset.
     std::string page(int category, std::int64_t offset) const;
 
-    // The reply for the page at offset of the logos with the given ids,
+    // The reply for the page at offset of the logos that match the words,
     // optionally only those of one category, in the same order as pages.
-    std::string search(const std::vector<std::int64_t>& ids, std::optional<int> category,
-                       std::int64_t offset) const;
+    // find_ids asks the database; the result is kept until a logo is added,
+    // so a popular search costs a slice of a sorted list, like a page.
+    using FindIds = std::function<std::vector<std::int64_t>(const std::vector<std::string>&)>;
+    std::string search(const std::vector<std::string>& words, std::optional<int> category, std::int64_t offset,
+                       const FindIds& find_ids) const;
 
     std::size_t size() const;
 
@@ -46,17 +65,27 @@ private:
         std::string name;
         std::string record;  // as it goes into a reply
     };
+    struct State;
+    struct Found;
 
     // Most used first, then newest, then by name: a total order, since names are unique.
     static bool before(const Entry* a, const Entry* b);
     static std::string render(const std::vector<const Entry*>& sorted, std::int64_t offset);
-    Entry& store(const LogoRow& row);
+    void raise(Entry& e, std::int64_t count);
+    // The found list of a search while no logo was added since; call with mutex_ held.
+    std::shared_ptr<const Found> cached(const std::string& key) const;
 
     mutable std::shared_mutex mutex_;
-    std::deque<Entry> entries_;  // a deque keeps the pointers below valid as it grows
-    std::unordered_map<std::string, Entry*> by_name_;
-    std::unordered_map<std::int64_t, Entry*> by_id_;
-    std::array<std::vector<const Entry*>, 7> order_;
+    std::unique_ptr<State> state_;
+    // Bumped when the set of logos changes (a search may find more) and when
+    // the order changes (a found list must be sorted again).
+    std::uint64_t added_ = 0;
+    std::uint64_t reordered_ = 0;
+
+    // Taken after mutex_, never before it.
+    mutable std::mutex found_mutex_;
+    mutable std::unordered_map<std::string, std::shared_ptr<const Found>> found_;
+    mutable std::array<std::mutex, 16> fill_mutexes_;
 };
 
 }  // namespace server

@@ -331,7 +331,8 @@ private:
         response_.version(version);
         response_.result(static_cast<unsigned>(reply.status));
         response_.set(http::field::content_type, "text/plain");
-        if (reply.status == 429)
+        // Too many requests, or the database is out of reach: both pass soon.
+        if (reply.status == 429 || reply.status == 503)
             response_.set(http::field::retry_after, "1");
         response_.body() = std::move(reply.body);
         response_.keep_alive(keep_alive);

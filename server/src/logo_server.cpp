@@ -1,5 +1,6 @@
 #include "logo_server.h"
 
+#include "log.h"
 #include "protocol.h"
 #include "samples.h"
 
@@ -42,20 +43,31 @@ struct LogoServer::Query {
     }
 };
 
-LogoServer::LogoServer(ServerSettings settings)
-    : settings_(std::move(settings)), db_(settings_.db_path)
+namespace {
+
+ServerSettings with_clock(ServerSettings settings)
 {
-    if (!settings_.clock)
-        settings_.clock = unix_millis;
-    if (settings_.seed && db_.empty()) {
-        auto samples = sample_logos(settings_.clock());
-        db_.insert_all(samples);
-    }
-    std::vector<LogoRow> rows;
-    db_.for_each([&rows](LogoRow&& row) { rows.push_back(std::move(row)); });
-    catalog_.add_all(rows);
-    http_ = std::make_unique<HttpServer>(settings_.limits, settings_.threads,
-                                         [this](const HttpRequest& request) { return handle(request); }, settings_.log);
+    if (!settings.clock)
+        settings.clock = unix_millis;
+    return settings;
+}
+
+}  // namespace
+
+LogoServer::LogoServer(ServerSettings settings)
+    : settings_(with_clock(std::move(settings))),
+      logos_(settings_.db_path, settings_.seed ? sample_logos(settings_.clock()) : std::vector<LogoRow>{},
+             [this](std::string_view line) {
+                 const auto note = note_line(line);
+                 if (settings_.log)
+                     settings_.log(note);
+                 else
+                     write_stderr(note);
+             }),
+      http_(std::make_unique<HttpServer>(settings_.limits, settings_.threads,
+                                         [this](const HttpRequest& request) { return handle(request); },
+                                         settings_.log))
+{
 }
 
 LogoServer::~LogoServer() = default;
@@ -81,19 +93,16 @@ HttpReply LogoServer::search(const Query& q)
     if (const auto problem = search_words_problem(words); !problem.empty())
         throw BadRequest{problem};
     if (!words.empty())
-        return {200, catalog_.search(db_.match(keyword_query(words)), category, *offset)};
+        return {200, logos_.search(words, category, *offset)};
     // Without a word a keyword search has nothing to look for.
     if (!category)
         return {200, std::string(EMPTY_REPLY)};
-    return {200, catalog_.page(*category, *offset)};
+    return {200, logos_.page(*category, *offset)};
 }
 
 HttpReply LogoServer::notice_use(const Query& q)
 {
-    const std::string name = q.required("name");
-    std::lock_guard lock(write_mutex_);
-    if (db_.bump(name))
-        catalog_.bump(name);
+    logos_.notice_use(q.required("name"));
     return {200, "OK"};
 }
 
@@ -117,11 +126,9 @@ HttpReply LogoServer::upload(const Query& q)
     if (!is_logo_hex(row.hex))
         throw BadRequest{"data must be 252 upper-case hexadecimal digits"};
 
-    std::lock_guard lock(write_mutex_);
     row.created = settings_.clock();
-    if (!db_.insert(row))
+    if (!logos_.upload(row))
         return {409, "name " + row.name + " is already taken"};
-    catalog_.add(row);
     return {200, "OK"};
 }
 
@@ -144,6 +151,8 @@ HttpReply LogoServer::handle(const HttpRequest& request)
         reply = (this->*handler)(Query{request});
     } catch (const BadRequest& bad) {
         reply = {400, bad.reason};
+    } catch (const Unavailable&) {
+        reply = {503, "the database is out of reach; try again"};
     }
     if (reply.status != 200)
         reply.body += '\n';

@@ -2,20 +2,19 @@
 // served from the catalog and stored through the database.
 #pragma once
 
-#include "catalog.h"
-#include "database.h"
 #include "http_server.h"
+#include "logos.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace server {
 
 struct ServerSettings {
+    // An SQLite file, or a postgresql:// URI.
     std::string db_path = "logos.db";
     bool seed = true;
     // Workers that run requests; waiting connections do not hold one.
@@ -46,7 +45,7 @@ public:
     void stop();
     bool running() const;
 
-    std::size_t logo_count() const { return catalog_.size(); }
+    std::size_t logo_count() const { return logos_.size(); }
 
 private:
     struct Query;
@@ -56,11 +55,7 @@ private:
     HttpReply upload(const Query& q);
 
     ServerSettings settings_;
-    Database db_;
-    Catalog catalog_;
-    // Keeps the database and the catalog in step: each write lands in both
-    // before the next one starts.
-    std::mutex write_mutex_;
+    Logos logos_;
     std::unique_ptr<HttpServer> http_;
 };
 

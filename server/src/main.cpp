@@ -103,7 +103,7 @@ int main(int argc, char** argv)
             return 1;
         }
         server::write_stderr(server::note_line("serving " + std::to_string(logo_server.logo_count()) + " logos from "
-                                               + options.db + " at http://" + options.listen + ":"
+                                               + server::describe_place(options.db) + " at http://" + options.listen + ":"
                                                + std::to_string(port)));
         bool served = false;
         {

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "storage.h"
+
 #include <charconv>
 #include <functional>
 #include <optional>
@@ -69,7 +71,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
         for (const auto& option : number_options())
             if (arg == option.name)
                 number = &option;
-        if (arg != "--db" && arg != "--listen" && !number)
+        if (arg != "--db" && arg != "--db-uri" && arg != "--listen" && !number)
             return "unknown option " + std::string(args[i]);
         if (!value) {
             if (i + 1 == args.size())
@@ -79,6 +81,10 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
         if (arg == "--db") {
             if (value->empty())
                 return std::string("--db needs a file name");
+            o.db = std::string(*value);
+        } else if (arg == "--db-uri") {
+            if (!is_database_uri(*value))
+                return "--db-uri needs a postgresql:// URI, not " + std::string(*value);
             o.db = std::string(*value);
         } else if (arg == "--listen") {
             if (value->empty())
@@ -106,8 +112,9 @@ std::string usage()
            "Serves the Mosaicon logo database over HTTP: /down.php (search), /used.php\n"
            "(usage notice) and /add.php (upload).\n"
            "\n"
-           "  --db FILE        SQLite database, created and filled with sample logos\n"
-           "                   when new (default " + d.db + ")\n"
+           "  --db FILE|URI    SQLite database file, or a postgresql:// URI; either is\n"
+           "                   set up and filled with sample logos when new (default " + d.db + ")\n"
+           "  --db-uri URI     PostgreSQL database, e.g. postgresql://user@host/logos\n"
            "  --listen ADDRESS address to listen on (default " + d.listen + ")\n"
            "  --port N         port to listen on, 0 for any free one (default " + n(d.port) + ")\n"
            "  --threads N      worker threads that run requests (default " + n(d.threads) + ")\n"

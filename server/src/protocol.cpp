@@ -120,9 +120,9 @@ std::size_t char_count(std::string_view text)
     }));
 }
 
-std::vector<std::string_view> keyword_words(std::string_view text)
+std::vector<std::string> keyword_words(std::string_view text)
 {
-    std::vector<std::string_view> words;
+    std::vector<std::string> words;
     const auto is_word_char = [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u >= 0x80 || is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -135,33 +135,19 @@ std::vector<std::string_view> keyword_words(std::string_view text)
         while (i < text.size() && is_word_char(text[i]))
             ++i;
         if (i > start)
-            words.push_back(text.substr(start, i - start));
+            words.emplace_back(text.substr(start, i - start));
     }
     return words;
 }
 
-std::string search_words_problem(const std::vector<std::string_view>& words)
+std::string search_words_problem(const std::vector<std::string>& words)
 {
     if (words.size() > MAX_SEARCH_WORDS)
         return "str holds more than " + std::to_string(MAX_SEARCH_WORDS) + " words";
-    for (const auto word : words)
+    for (const auto& word : words)
         if (char_count(word) < MIN_SEARCH_WORD_CHARS)
             return "str holds a word shorter than " + std::to_string(MIN_SEARCH_WORD_CHARS) + " characters";
     return {};
-}
-
-std::string keyword_query(const std::vector<std::string_view>& words)
-{
-    std::string query;
-    for (const auto word : words) {
-        if (!query.empty())
-            query += " AND ";
-        // A word holds no quote, so quoting it is enough to keep it a plain term.
-        query += '"';
-        query.append(word);
-        query += "\"*";
-    }
-    return query;
 }
 
 std::optional<PageSpan> page_span(std::int64_t offset, std::int64_t total)

@@ -54,9 +54,10 @@ std::string text_problem(std::string_view text, std::size_t max_chars);
 // Characters of UTF-8 text, counting every lead byte; malformed text counts roughly.
 std::size_t char_count(std::string_view text);
 
-// The words of a keyword search: runs of letters and digits (any byte past
-// ASCII counts as a letter), so no part of the text can act as query syntax.
-std::vector<std::string_view> keyword_words(std::string_view text);
+// The words of a keyword search, each to be matched as a prefix: the text cut
+// at anything but letters and digits (any byte past ASCII counts as a letter),
+// so no word holds query syntax.
+std::vector<std::string> keyword_words(std::string_view text);
 
 // A search's cost grows with its words and with how many index terms each one
 // begins, so a search is held to a few words that are not too short.
@@ -64,11 +65,7 @@ inline constexpr std::size_t MAX_SEARCH_WORDS = 8;
 inline constexpr std::size_t MIN_SEARCH_WORD_CHARS = 2;
 
 // Why the words cannot be searched for (empty when they can).
-std::string search_words_problem(const std::vector<std::string_view>& words);
-
-// An FTS5 query that asks for every word as a prefix, each one quoted.
-// Empty when there is no word.
-std::string keyword_query(const std::vector<std::string_view>& words);
+std::string search_words_problem(const std::vector<std::string>& words);
 
 // Where a page starts among `total` results; nullopt when the page would be
 // empty or its number would not fit the editor's integers.

@@ -2,7 +2,7 @@
 // pixel font of our own, a few dozen per category.
 #pragma once
 
-#include "database.h"
+#include "storage.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,11 +2,13 @@
 // reader with the checks a server's reply must pass, and requests to a server on loopback.
 #pragma once
 
+#include "logo_server.h"
 #include "protocol/addresses.h"
 #include "protocol/reply.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,14 +16,18 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -118,6 +124,74 @@ inline Reply get(httplib::Client& client, const std::string& target)
         return {};
     }
     return {res->status, res->body};
+}
+
+// A server in this process on a free loopback port, serving from a thread of its own.
+class RunningServer {
+public:
+    explicit RunningServer(const server::ServerSettings& settings)
+        : server_(std::make_unique<server::LogoServer>(settings)), port_(server_->bind("127.0.0.1", 0))
+    {
+        if (port_ <= 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        thread_ = std::thread([this] { server_->listen(); });
+        while (!server_->running())
+            std::this_thread::yield();
+    }
+    ~RunningServer()
+    {
+        server_->stop();
+        thread_.join();
+    }
+    RunningServer(const RunningServer&) = delete;
+    RunningServer& operator=(const RunningServer&) = delete;
+
+    int port() const { return port_; }
+
+    std::unique_ptr<httplib::Client> client() const
+    {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        c->set_keep_alive(true);
+        c->set_connection_timeout(5);
+        c->set_read_timeout(10);
+        return c;
+    }
+
+private:
+    std::unique_ptr<server::LogoServer> server_;
+    int port_;
+    std::thread thread_;
+};
+
+// The cluster that server/tests/with_postgres started, if any.
+inline bool have_postgres() { return std::getenv("MOSAICON_TEST_PG_HOST") != nullptr; }
+
+inline std::string pg_uri(const std::string& database)
+{
+    return std::string("postgresql://") + std::getenv("MOSAICON_TEST_PG_USER") + "@/" + database
+           + "?host=" + std::getenv("MOSAICON_TEST_PG_HOST") + "&port=" + std::getenv("MOSAICON_TEST_PG_PORT");
+}
+
+// A new empty database in that cluster, for one test.
+inline std::string new_pg_database()
+{
+    static std::atomic<int> made{0};
+    const std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(made++);
+    PGconn* c = PQconnectdb(pg_uri("postgres").c_str());
+    PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok)
+        ADD_FAILURE() << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    return pg_uri(name);
+}
+
+// Runs pg_ctl on that cluster: "stop -m fast", "start", "restart -m fast".
+inline void pg_ctl(const std::string& action)
+{
+    const std::string command = std::string(std::getenv("MOSAICON_TEST_PG_CTL")) + " " + action + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // Sanitizer builds run several times slower; their tests set this factor

@@ -1,6 +1,5 @@
 // The server as the editor meets it: real HTTP over loopback to a server
-// running in this process on a database of its own.
-#include "database.h"
+// running in this process on a database of its own, of each engine.
 #include "logo_server.h"
 #include "protocol.h"
 #include "samples.h"
@@ -22,8 +21,30 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServerTest : public ::testing::Test {
+enum class Engine { sqlite, postgresql };
+
+std::string engine_name(const ::testing::TestParamInfo<Engine>& info)
+{
+    return info.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+// A new database of the engine: a file in dir, or a database in the test cluster.
+std::string new_database(Engine engine, const TempDir& dir)
+{
+    return engine == Engine::sqlite ? (dir / "logos.db").string() : new_pg_database();
+}
+
+#define SKIP_WITHOUT_ENGINE(engine)                                                                            \
+    if ((engine) == Engine::postgresql && !have_postgres())                                                    \
+    GTEST_SKIP() << "no PostgreSQL cluster: run under server/tests/with_postgres"
+
+class ServerTest : public ::testing::TestWithParam<Engine> {
 protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_ENGINE(GetParam());
+        db_ = new_database(GetParam(), dir_);
+    }
     ~ServerTest() override { stop(); }
 
     void start(bool seed, server::HttpLimits limits = {})
@@ -37,35 +58,20 @@ protected:
             std::lock_guard lock(log_mutex_);
             log_.append(line);
         };
-        server_ = std::make_unique<server::LogoServer>(settings);
-        port_ = server_->bind("127.0.0.1", 0);
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_->listen(); });
-        while (!server_->running())
-            std::this_thread::yield();
+        server_ = std::make_unique<RunningServer>(settings);
         client_ = client();
     }
 
     void stop()
     {
-        if (!server_)
-            return;
         client_.reset();
-        server_->stop();
-        thread_.join();
         server_.reset();
     }
 
-    std::unique_ptr<httplib::Client> client() const
-    {
-        auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
-        c->set_keep_alive(true);
-        c->set_connection_timeout(5);
-        c->set_read_timeout(10);
-        return c;
-    }
+    std::unique_ptr<httplib::Client> client() const { return server_->client(); }
+    int port() const { return server_->port(); }
 
-    std::string db_path() const { return (dir_ / "logos.db").string(); }
+    const std::string& db_path() const { return db_; }
 
     std::string log() const
     {
@@ -130,11 +136,10 @@ protected:
     }
 
     TempDir dir_;
+    std::string db_;
     std::atomic<std::int64_t> now_{1'700'000'000'000};
     std::atomic<std::int64_t> step_{1};
-    std::unique_ptr<server::LogoServer> server_;
-    std::thread thread_;
-    int port_ = 0;
+    std::unique_ptr<RunningServer> server_;
     std::unique_ptr<httplib::Client> client_;
     mutable std::mutex log_mutex_;
     std::string log_;
@@ -147,7 +152,7 @@ std::string code(int n)
     return s.str();
 }
 
-TEST_F(ServerTest, PagesBreakAtTwentyFiveLogos)
+TEST_P(ServerTest, PagesBreakAtTwentyFiveLogos)
 {
     start(false);
     // Uploads made one after another come newest first while nobody has used them.
@@ -186,7 +191,7 @@ TEST_F(ServerTest, PagesBreakAtTwentyFiveLogos)
     EXPECT_EQ(ok_body("/down.php?od_poz=0&cat=Love"), "0*0*") << "other categories stay empty";
 }
 
-TEST_F(ServerTest, OrderIsMostUsedThenNewestThenName)
+TEST_P(ServerTest, OrderIsMostUsedThenNewestThenName)
 {
     start(false);
     step_ = 0;  // three uploads at the same moment
@@ -213,7 +218,7 @@ TEST_F(ServerTest, OrderIsMostUsedThenNewestThenName)
     EXPECT_EQ(names(search("match")), order) << "keyword results in the same order";
 }
 
-TEST_F(ServerTest, UsageNoticesCountAndMoveLogosForward)
+TEST_P(ServerTest, UsageNoticesCountAndMoveLogosForward)
 {
     start(true);
     const auto before = all_of([&](std::int64_t o) { return page("Love", o); });
@@ -235,12 +240,15 @@ TEST_F(ServerTest, UsageNoticesCountAndMoveLogosForward)
     EXPECT_EQ(get("/used.php?name=a&name=b").status, 400);
 }
 
-TEST(ServerCounts, StoredCountsPastSixteenBitsAreClampedButStillOrder)
+class ServerCounts : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(ServerCounts, StoredCountsPastSixteenBitsAreClampedButStillOrder)
 {
+    SKIP_WITHOUT_ENGINE(GetParam());
     TempDir dir;
-    const auto path = (dir / "logos.db").string();
+    const auto path = new_database(GetParam(), dir);
     {
-        server::Database db(path);
+        const auto db = server::open_storage(path);
         std::vector<server::LogoRow> rows;
         for (const auto& [name, count] : std::map<std::string, std::int64_t>{{"Huge", 40000}, {"Top", 32767}, {"Low", 5}}) {
             server::LogoRow row;
@@ -251,25 +259,21 @@ TEST(ServerCounts, StoredCountsPastSixteenBitsAreClampedButStillOrder)
             row.created = 1;
             rows.push_back(row);
         }
-        db.insert_all(rows);
+        ASSERT_TRUE(db->seed(rows));
     }
     server::ServerSettings settings;
     settings.db_path = path;
     settings.log = [](std::string_view) {};
-    server::LogoServer s(settings);
-    const int port = s.bind("127.0.0.1", 0);
-    std::thread serving([&] { s.listen(); });
-    httplib::Client client("127.0.0.1", port);
+    const RunningServer s(settings);
+    const auto client = s.client();
     for (int i = 0; i < 2; ++i) {
-        const Page p = parse_reply(support::get(client, "/down.php?od_poz=0&cat=Mobile").body);
+        const Page p = parse_reply(support::get(*client, "/down.php?od_poz=0&cat=Mobile").body);
         EXPECT_EQ(names(p), (std::vector<std::string>{"Huge", "Top", "Low"}));
         ASSERT_EQ(p.records.size(), 3u);
         EXPECT_EQ(p.records[0].count, 32767);
         EXPECT_EQ(p.records[1].count, 32767);
-        EXPECT_EQ(support::get(client, "/used.php?name=Top").body, "OK");
+        EXPECT_EQ(support::get(*client, "/used.php?name=Top").body, "OK");
     }
-    s.stop();
-    serving.join();
 }
 
 // Which sample logos a keyword search should find: every word of the text is
@@ -310,7 +314,7 @@ std::set<std::string> name_set(const std::vector<Record>& records)
     return s;
 }
 
-TEST_F(ServerTest, KeywordSearchMatchesEveryWordAsAPrefix)
+TEST_P(ServerTest, KeywordSearchMatchesEveryWordAsAPrefix)
 {
     start(true);
     for (const std::string text : {"kiss", "KISS me", "lov", "heart", "party star", "big love", "nokia 33", "neg box",
@@ -339,7 +343,27 @@ TEST_F(ServerTest, KeywordSearchMatchesEveryWordAsAPrefix)
     EXPECT_FALSE(page("Party", 0).records.empty()) << "the table is still there";
 }
 
-TEST_F(ServerTest, UploadsAreCheckedAndStoredWhole)
+// A search asked before is answered from memory; every change since must show in it.
+TEST_P(ServerTest, RepeatedSearchesSeeEveryChange)
+{
+    start(true);
+    const auto before = all_of([&](std::int64_t o) { return search("kiss", o); });
+    ASSERT_GT(before.size(), 2u);
+    EXPECT_EQ(all_of([&](std::int64_t o) { return search("KISS", o); }).size(), before.size());
+
+    const std::string last = before.back().name;
+    use(last, 2);
+    const Page used = search("kiss");
+    EXPECT_EQ(used.records.at(0).name, last);
+    EXPECT_EQ(used.records.at(0).count, 2);
+
+    upload(code(31), "Love", "kissing gate", hex_of(31));
+    const auto after = all_of([&](std::int64_t o) { return search("Kiss", o); });
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.at(1).name, code(31)) << "unused, and the newest";
+}
+
+TEST_P(ServerTest, UploadsAreCheckedAndStoredWhole)
 {
     start(true);
     const std::string hex = hex_of(42);
@@ -410,7 +434,7 @@ TEST_F(ServerTest, UploadsAreCheckedAndStoredWhole)
     EXPECT_TRUE(search("Quentin").records.empty()) << "the uploader's name is not searched";
 }
 
-TEST_F(ServerTest, BadSearchRequestsGetAReasonOrAnEmptyPage)
+TEST_P(ServerTest, BadSearchRequestsGetAReasonOrAnEmptyPage)
 {
     start(true);
     const std::string long_str(257, 'a');
@@ -460,7 +484,7 @@ TEST_F(ServerTest, BadSearchRequestsGetAReasonOrAnEmptyPage)
     EXPECT_EQ(page("Party", 0).records.size(), 25u) << "still serving";
 }
 
-TEST_F(ServerTest, ManyUploadsAtOnce)
+TEST_P(ServerTest, ManyUploadsAtOnce)
 {
     start(false);
     constexpr int writers = 8;
@@ -489,7 +513,7 @@ TEST_F(ServerTest, ManyUploadsAtOnce)
     EXPECT_EQ(name_set(all_of([&](std::int64_t o) { return search("crowd", o); })), name_set(listed));
 }
 
-TEST_F(ServerTest, RestartKeepsEverything)
+TEST_P(ServerTest, RestartKeepsEverything)
 {
     start(true);
     upload(code(7), "Love", "first date", hex_of(7));
@@ -508,13 +532,22 @@ TEST_F(ServerTest, RestartKeepsEverything)
     };
     replies = snapshot();
     stop();
-    EXPECT_FALSE(std::filesystem::exists(db_path() + "-wal")) << "the log is folded back when the server stops";
+    if (GetParam() == Engine::sqlite) {
+        EXPECT_FALSE(std::filesystem::exists(db_path() + "-wal")) << "the log is folded back when the server stops";
+    }
 
     start(true);  // a database with logos is not seeded again
     EXPECT_EQ(snapshot(), replies);
     EXPECT_EQ(names(search("date")), (std::vector<std::string>{code(8), code(7)}));
     EXPECT_EQ(get(upload_target(code(7), "Love")).status, 409) << "codes stay taken";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values(Engine::sqlite, Engine::postgresql), engine_name);
+INSTANTIATE_TEST_SUITE_P(Engines, ServerCounts, ::testing::Values(Engine::sqlite, Engine::postgresql), engine_name);
+
+// The HTTP layer is the same whatever the storage, so these run on SQLite only.
+class HttpLayerTest : public ServerTest {};
+INSTANTIATE_TEST_SUITE_P(SQLite, HttpLayerTest, ::testing::Values(Engine::sqlite), engine_name);
 
 // Clients that do not behave: they must not shut out the ones that do.
 
@@ -526,7 +559,7 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-TEST_F(ServerTest, SlowClientsHoldUpNobodyAndAreCutOff)
+TEST_P(HttpLayerTest, SlowClientsHoldUpNobodyAndAreCutOff)
 {
     server::HttpLimits limits;
     limits.request_time = 2s;
@@ -534,7 +567,7 @@ TEST_F(ServerTest, SlowClientsHoldUpNobodyAndAreCutOff)
     const std::string request = "GET /down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: x\r\n\r\n";
     std::vector<Socket> slow;
     for (int i = 0; i < 64; ++i)
-        slow.emplace_back(port_);
+        slow.emplace_back(port());
 
     // Each sends one byte of its header a second.
     std::atomic<bool> done{false};
@@ -569,7 +602,7 @@ TEST_F(ServerTest, SlowClientsHoldUpNobodyAndAreCutOff)
 }
 
 // A burst of new connections waits in the listen queue rather than for SYN retries.
-TEST_F(ServerTest, BurstOfAThousandConnectionsIsServedQuickly)
+TEST_P(HttpLayerTest, BurstOfAThousandConnectionsIsServedQuickly)
 {
     constexpr int clients = 1000;
     rlimit files{};
@@ -587,7 +620,7 @@ TEST_F(ServerTest, BurstOfAThousandConnectionsIsServedQuickly)
     const auto began = std::chrono::steady_clock::now();
     std::vector<Socket> sockets;
     for (int i = 0; i < clients; ++i)
-        sockets.emplace_back(port_, false);
+        sockets.emplace_back(port(), false);
     std::vector<std::string> replies(clients);
     std::vector<int> stage(clients, 0);  // 0 connecting, 1 reading, 2 done
     int done = 0;
@@ -631,7 +664,7 @@ TEST_F(ServerTest, BurstOfAThousandConnectionsIsServedQuickly)
     EXPECT_EQ(whole, clients);
 }
 
-TEST_F(ServerTest, RangeHeadersGetTheWholeReplyOnce)
+TEST_P(HttpLayerTest, RangeHeadersGetTheWholeReplyOnce)
 {
     start(true);
     const std::string target = "/down.php?od_poz=0&cat=Love";
@@ -651,7 +684,7 @@ TEST_F(ServerTest, RangeHeadersGetTheWholeReplyOnce)
     }
 }
 
-TEST_F(ServerTest, ConnectionsAndRequestsPerClientAreLimited)
+TEST_P(HttpLayerTest, ConnectionsAndRequestsPerClientAreLimited)
 {
     server::HttpLimits limits;
     limits.client_connections = 3;
@@ -663,15 +696,15 @@ TEST_F(ServerTest, ConnectionsAndRequestsPerClientAreLimited)
     {
         std::vector<Socket> held;
         for (int i = 0; i < 3; ++i)
-            held.emplace_back(port_);
-        const Socket over(port_);
+            held.emplace_back(port());
+        const Socket over(port());
         const std::string refusal = over.read_all();
         EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503 ")) << refusal;
         EXPECT_TRUE(refusal.ends_with("too many connections from this address\n")) << refusal;
         EXPECT_NE(log().find("127.0.0.1 cut off: too many connections"), std::string::npos) << log();
     }
     // Once those are closed a new connection is served again.
-    httplib::Client c("127.0.0.1", port_);
+    httplib::Client c("127.0.0.1", port());
     c.set_keep_alive(true);
     std::optional<httplib::Result> first;
     for (int attempt = 0; attempt < 50; ++attempt) {

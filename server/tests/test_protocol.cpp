@@ -4,6 +4,7 @@
 #include "options.h"
 #include "protocol.h"
 #include "samples.h"
+#include "storage.h"
 
 #include <gtest/gtest.h>
 
@@ -128,25 +129,26 @@ TEST(Upload, FreeTextKeepsTheReplyGrammarAndItsLimit)
         EXPECT_EQ(text_problem(c.text, 64).empty(), c.ok) << c.text;
 }
 
-TEST(Keywords, EveryWordBecomesAQuotedPrefix)
+TEST(Keywords, TextIsCutIntoPlainWords)
 {
     const struct {
         const char* text;
-        const char* query;
+        std::vector<std::string> words;
     } cases[] = {
-        {"love", "\"love\"*"},
-        {"  Love  Kiss ", "\"Love\"* AND \"Kiss\"*"},
-        {"rock'n'roll", "\"rock\"* AND \"n\"* AND \"roll\"*"},
+        {"love", {"love"}},
+        {"  Love  Kiss ", {"Love", "Kiss"}},
+        {"rock'n'roll", {"rock", "n", "roll"}},
         // Query syntax of every kind ends up as plain words or nothing.
-        {"a\" OR name:b* NEAR(c d) -e ^f", "\"a\"* AND \"OR\"* AND \"name\"* AND \"b\"* AND \"NEAR\"* AND \"c\"* AND \"d\"* AND \"e\"* AND \"f\"*"},
-        {"'); DROP TABLE logos; --", "\"DROP\"* AND \"TABLE\"* AND \"logos\"*"},
-        {"Łódź", "\"Łódź\"*"},
-        {"", ""},
-        {"   ", ""},
-        {"*;&-\"", ""},
+        {"a\" OR name:b* NEAR(c d) -e ^f", {"a", "OR", "name", "b", "NEAR", "c", "d", "e", "f"}},
+        {"'); DROP TABLE logos; --", {"DROP", "TABLE", "logos"}},
+        {"sun:* & !moon | 'x'", {"sun", "moon", "x"}},
+        {"Łódź", {"Łódź"}},
+        {"", {}},
+        {"   ", {}},
+        {"*;&-\"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(keyword_query(keyword_words(c.text)), c.query) << c.text;
+        EXPECT_EQ(keyword_words(c.text), c.words) << c.text;
 }
 
 TEST(Keywords, AFewWordsOfTwoCharactersOrMore)
@@ -201,9 +203,15 @@ TEST(Options, DefaultsAndEveryForm)
     EXPECT_EQ(given.limits.client_rate, 5);
     EXPECT_TRUE(given.limits.limit_loopback);
 
+    // A URI picks PostgreSQL, through either option.
+    for (const auto& args : std::vector<std::vector<std::string_view>>{{"--db", "postgresql://u@db/logos"},
+                                                                        {"--db-uri=postgresql://u@db/logos"}})
+        EXPECT_EQ(std::get<Options>(parse(args)).db, "postgresql://u@db/logos");
+
     const std::vector<std::vector<std::string_view>> wrong = {
         {"--port"},          {"--port", "65536"}, {"--port", "-1"},  {"--port", "80x"}, {"--threads", "0"},
         {"--db="},           {"--listen", ""},    {"--verbose"},     {"logos.db"},      {"--no-seed=1"},
+        {"--db-uri", "logos.db"},
         {"--request-timeout", "0"}, {"--idle-timeout", "1.5"}, {"--max-connections", "0"},
         {"--client-rate", "-1"}, {"--client-connections"}, {"--limit-loopback=1"},
     };
@@ -211,6 +219,26 @@ TEST(Options, DefaultsAndEveryForm)
         EXPECT_TRUE(std::holds_alternative<std::string>(parse(args))) << args.front();
 
     EXPECT_NE(usage().find("--db FILE"), std::string::npos);
+}
+
+TEST(Storage, PlacesPickTheEngineAndLogsHidePasswords)
+{
+    const struct {
+        const char* where;
+        bool uri;
+        const char* shown;
+    } cases[] = {
+        {"logos.db", false, "logos.db"},
+        {"postgresql.db", false, "postgresql.db"},
+        {"postgresql://db.example/logos", true, "postgresql://db.example/logos"},
+        {"postgres://anna:s3cret@db:5433/logos", true, "postgres://anna:***@db:5433/logos"},
+        {"postgresql://anna@/logos?host=/run/pg&password=s3cret&sslmode=off", true,
+         "postgresql://anna@/logos?host=/run/pg&password=***&sslmode=off"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_database_uri(c.where), c.uri) << c.where;
+        EXPECT_EQ(describe_place(c.where), c.shown);
+    }
 }
 
 TEST(Samples, AFewDozenValidDistinctLogosPerCategory)

@@ -1,4 +1,4 @@
-#include "database.h"
+#include "sqlite_storage.h"
 
 #include "protocol.h"
 
@@ -108,9 +108,9 @@ private:
 
 }  // namespace
 
-class Connection {
+class SqliteConnection {
 public:
-    Connection(const std::string& path, bool writer)
+    SqliteConnection(const std::string& path, bool writer)
     {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -137,13 +137,13 @@ public:
             throw;
         }
     }
-    ~Connection()
+    ~SqliteConnection()
     {
         statements_.reset();
         sqlite3_close_v2(db_);
     }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     void exec(const char* sql)
     {
@@ -162,7 +162,7 @@ public:
             : insert(db,
                      "INSERT INTO logos (category, uploader, name, keywords, hex, count, created) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
-              bump(db, "UPDATE logos SET count = count + 1 WHERE name = ?1"),
+              bump(db, "UPDATE logos SET count = count + 1 WHERE name = ?1 RETURNING count"),
               match(db, "SELECT rowid FROM logo_words WHERE logo_words MATCH ?1"),
               all(db, "SELECT id, category, uploader, name, keywords, hex, count, created FROM logos"),
               any(db, "SELECT EXISTS (SELECT 1 FROM logos)")
@@ -188,9 +188,9 @@ private:
     std::unique_ptr<Statements> statements_;
 };
 
-class Database::Lease {
+class SqliteStorage::Lease {
 public:
-    Lease(Database& owner, std::unique_ptr<Connection> c) : owner_(owner), connection_(std::move(c)) {}
+    Lease(SqliteStorage& owner, std::unique_ptr<SqliteConnection> c) : owner_(owner), connection_(std::move(c)) {}
     ~Lease()
     {
         std::lock_guard lock(owner_.pool_mutex_);
@@ -198,16 +198,19 @@ public:
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    Connection* operator->() const { return connection_.get(); }
+    SqliteConnection* operator->() const { return connection_.get(); }
 
 private:
-    Database& owner_;
-    std::unique_ptr<Connection> connection_;
+    SqliteStorage& owner_;
+    std::unique_ptr<SqliteConnection> connection_;
 };
 
-Database::Database(const std::string& path) : path_(path), writer_(std::make_unique<Connection>(path, true)) {}
+SqliteStorage::SqliteStorage(const std::string& path)
+    : path_(path), writer_(std::make_unique<SqliteConnection>(path, true))
+{
+}
 
-Database::~Database()
+SqliteStorage::~SqliteStorage()
 {
     idle_.clear();
     try {
@@ -220,7 +223,7 @@ Database::~Database()
     writer_.reset();
 }
 
-Database::Lease Database::lease()
+SqliteStorage::Lease SqliteStorage::lease()
 {
     {
         std::lock_guard lock(pool_mutex_);
@@ -230,7 +233,7 @@ Database::Lease Database::lease()
             return Lease(*this, std::move(c));
         }
     }
-    return Lease(*this, std::make_unique<Connection>(path_, false));
+    return Lease(*this, std::make_unique<SqliteConnection>(path_, false));
 }
 
 namespace {
@@ -241,7 +244,7 @@ std::string_view category_word(int category)
 }
 
 // True when stored, false when the name is taken.
-bool insert_row(const Connection& c, LogoRow& row)
+bool insert_row(const SqliteConnection& c, LogoRow& row)
 {
     Query q(c.statements().insert);
     q.bind(1, category_word(row.category))
@@ -262,46 +265,49 @@ bool insert_row(const Connection& c, LogoRow& row)
 
 }  // namespace
 
-bool Database::empty()
-{
-    std::lock_guard lock(write_mutex_);
-    Query q(writer_->statements().any);
-    return !q.step() || q.integer(0) == 0;
-}
-
-void Database::insert_all(std::vector<LogoRow>& rows)
+bool SqliteStorage::seed(std::vector<LogoRow>& rows)
 {
     std::lock_guard lock(write_mutex_);
     writer_->exec("BEGIN IMMEDIATE");
     try {
+        Query any(writer_->statements().any);
+        if (any.step() && any.integer(0) != 0) {
+            writer_->exec("ROLLBACK");
+            return false;
+        }
         for (auto& row : rows)
             if (!insert_row(*writer_, row))
                 throw DatabaseError("duplicate logo name " + row.name);
         writer_->exec("COMMIT");
+        return true;
     } catch (...) {
         writer_->exec("ROLLBACK");
         throw;
     }
 }
 
-bool Database::insert(LogoRow& row)
+bool SqliteStorage::insert(LogoRow& row)
 {
     std::lock_guard lock(write_mutex_);
     return insert_row(*writer_, row);
 }
 
-bool Database::bump(std::string_view name)
+std::optional<std::int64_t> SqliteStorage::bump(std::string_view name)
 {
     std::lock_guard lock(write_mutex_);
     Query q(writer_->statements().bump);
-    q.bind(1, name).step();
-    if (q.rc() != SQLITE_DONE)
-        throw DatabaseError(sqlite3_errmsg(writer_->handle()));
-    return sqlite3_changes(writer_->handle()) > 0;
+    q.bind(1, name);
+    if (!q.step()) {
+        if (q.rc() != SQLITE_DONE)
+            throw DatabaseError(sqlite3_errmsg(writer_->handle()));
+        return std::nullopt;
+    }
+    return q.integer(0);
 }
 
-void Database::for_each(const std::function<void(LogoRow&&)>& visit)
+void SqliteStorage::follow(ChangeSink& sink)
 {
+    std::vector<LogoRow> rows;
     auto c = lease();
     Query q(c->statements().all);
     while (q.step()) {
@@ -314,15 +320,28 @@ void Database::for_each(const std::function<void(LogoRow&&)>& visit)
         row.hex = q.text(5);
         row.count = q.integer(6);
         row.created = q.integer(7);
-        visit(std::move(row));
+        rows.push_back(std::move(row));
     }
+    sink.reload(std::move(rows));
 }
 
-std::vector<std::int64_t> Database::match(const std::string& fts_query)
+std::vector<std::int64_t> SqliteStorage::match(const std::vector<std::string>& words)
 {
+    // Every word quoted as a prefix term: a word holds no quote, so nothing in
+    // it can act as query syntax.
+    std::string query;
+    for (const auto& word : words) {
+        if (!query.empty())
+            query += " AND ";
+        query += '"';
+        query += word;
+        query += "\"*";
+    }
+    if (query.empty())
+        return {};
     auto c = lease();
     Query q(c->statements().match);
-    q.bind(1, fts_query);
+    q.bind(1, query);
     std::vector<std::int64_t> ids;
     while (q.step())
         ids.push_back(q.integer(0));

@@ -1,0 +1,55 @@
+// The logos a server serves: its storage, with the catalog kept in step with
+// it. Pages and searches come from the catalog; writes go to the storage
+// first. While a shared database is out of reach every call throws
+// Unavailable, since what the catalog holds may be going stale; once it is
+// back, the catalog is loaded again as a whole before anything is served.
+#pragma once
+
+#include "catalog.h"
+#include "storage.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+class Logos final : private ChangeSink {
+public:
+    // Opens the storage; seed_rows go into a database that holds no logo yet.
+    // note hears when the database is lost and when it is back.
+    Logos(const std::string& where, std::vector<LogoRow> seed_rows, std::function<void(std::string_view)> note);
+    ~Logos() override;
+    Logos(const Logos&) = delete;
+    Logos& operator=(const Logos&) = delete;
+
+    std::string page(int category, std::int64_t offset) const;
+    std::string search(const std::vector<std::string>& words, std::optional<int> category,
+                       std::int64_t offset) const;
+    // One more use of the logo with that name, if there is one.
+    void notice_use(std::string_view name);
+    // Stores a new logo; false when its name is taken.
+    bool upload(LogoRow& row);
+
+    std::size_t size() const { return catalog_.size(); }
+
+private:
+    void lost() override;
+    void reload(std::vector<LogoRow>&& rows) override;
+    void changed(std::vector<LogoRow>&& rows) override;
+    void check_ready() const;
+
+    std::function<void(std::string_view)> note_;
+    Catalog catalog_;
+    std::atomic<bool> ready_{false};
+    bool followed_ = false;  // the first load is no news
+    // Last, so it goes first: its follower calls into the members above.
+    std::unique_ptr<Storage> storage_;
+};
+
+}  // namespace server

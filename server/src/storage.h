@@ -1,0 +1,79 @@
+// Where the logos are kept: the interface the server's handlers use, with an
+// SQLite engine (one server on one file) and a PostgreSQL engine (any number of
+// servers on one database). Request text only ever reaches an engine as a
+// bound value of a prepared statement.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+struct DatabaseError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The database cannot be reached just now; the request may be tried again later.
+struct Unavailable : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+
+struct LogoRow {
+    std::int64_t id = 0;
+    int category = 0;  // index into CATEGORIES
+    std::string uploader;
+    std::string name;
+    std::string keywords;
+    std::string hex;
+    std::int64_t count = 0;
+    std::int64_t created = 0;  // Unix time in milliseconds
+};
+
+// Told of what other processes change in a shared database.
+class ChangeSink {
+public:
+    virtual ~ChangeSink() = default;
+    // The database is out of reach: what the sink holds may be going stale.
+    virtual void lost() = 0;
+    // Every row, read in one snapshot: the state to serve from now on.
+    virtual void reload(std::vector<LogoRow>&& rows) = 0;
+    // Rows as they are now, after a change by anyone (this process included).
+    virtual void changed(std::vector<LogoRow>&& rows) = 0;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    // Stores the rows in one transaction when the database holds no logo yet;
+    // false when it held some already.
+    virtual bool seed(std::vector<LogoRow>& rows) = 0;
+
+    // Stores one row and sets its id; false when its name is taken.
+    virtual bool insert(LogoRow& row) = 0;
+
+    // Adds one to the count of the logo with that name and returns the new
+    // count; nothing when there is no such logo.
+    virtual std::optional<std::int64_t> bump(std::string_view name) = 0;
+
+    // Ids of the rows where each word begins a word of the name or keywords, in any case.
+    virtual std::vector<std::int64_t> match(const std::vector<std::string>& words) = 0;
+
+    // Gives the sink every row, and from then on keeps it told of changes that
+    // other processes make, until the storage is destroyed.
+    virtual void follow(ChangeSink& sink) = 0;
+};
+
+// The engine for a place: a postgresql:// or postgres:// URI, or else an SQLite file.
+bool is_database_uri(std::string_view where);
+std::unique_ptr<Storage> open_storage(const std::string& where);
+
+// The place as it may be shown in a log: without a password.
+std::string describe_place(std::string_view where);
+
+}  // namespace server
