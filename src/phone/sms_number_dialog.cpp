@@ -11,7 +11,7 @@ SmsNumberDialog::SmsNumberDialog(QWidget* owner) : QDialog(owner)
 {
     using dialog_look::place;
     dialog_look::fixed_frame(*this, "Form3", QStringLiteral("Send Logo as SMS"), 5205, 1080);
-    // The two labels are one control array, Label1 with the indices 0 and 1.
+    // Both labels keep their given objectName "Label1"; an index property tells them apart.
     prompt_ = new QLabel(QStringLiteral("Send logo to number:"), this);
     place(prompt_, "Label1", 60, 75, 2130, 240);
     prompt_->setProperty("index", 0);
