@@ -1,7 +1,13 @@
-// The editor's command line, run as a user runs it.
+// The editor's command line, run as a user runs it, and what its start-up loads.
+#include "main_window/main_window.h"
 #include "mosaicon_config.h"
+#include "platform/data_files.h"
+#include "platform/painted_icon_style.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QProcess>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -12,6 +18,19 @@ struct Run {
 
 // "xcb" without a display, so that only what is answered before the application
 // object exists can succeed; "offscreen" for the rest.
+// The image format plugins this process has loaded.
+QByteArrayList image_plugins()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    QByteArrayList found;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.contains("/imageformats/") && !found.contains(line.mid(line.indexOf('/'))))
+            found << line.mid(line.indexOf('/'));
+    return found;
+}
+
 Run editor(const QStringList& args, const QString& platform)
 {
     QProcess p;
@@ -66,6 +85,23 @@ private slots:
         const Run r = editor(args, QStringLiteral("offscreen"));
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(err) && r.err.contains("see mosaicon --help"), r.err.constData());
+    }
+
+    // Reading an image without naming its format loads every image plugin, a large share
+    // of the start-up: the menu bar's icon and the window icon must not do that.
+    void the_shown_editor_has_loaded_no_image_plugin()
+    {
+        QVERIFY2(image_plugins().isEmpty(), "an earlier test read an image; this one needs a fresh process");
+        use_painted_icon_style();
+        QApplication::setWindowIcon(program_icon());
+        Module1 module1;
+        MainWindow form(module1);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        QVERIFY2(image_plugins().isEmpty(), image_plugins().join(' ').constData());
+        QVERIFY(!QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
+        QVERIFY(!QApplication::windowIcon().isNull());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "phone/link/gammu_link.h"
 #include "phone/link/worker_link.h"
 #include "platform/font_warmup.h"
+#include "platform/painted_icon_style.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Mosaicon"));
     QApplication::setApplicationVersion(QStringLiteral(MOSAICON_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("net.telorika.Mosaicon"));
+    use_painted_icon_style();
     QApplication::setWindowIcon(program_icon());
 
     std::optional<QString> file;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 QString data_file(const QString& relative, const QString& program_dir)
 {
@@ -18,11 +20,19 @@ QString data_file(const QString& relative, const QString& program_dir)
 
 QString data_file(const QString& relative) { return data_file(relative, QCoreApplication::applicationDirPath()); }
 
+QImage read_image(const QString& path, const char* format)
+{
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QIcon program_icon()
 {
+    // Read here rather than by QIcon::addFile, which lets the image reader guess.
     QIcon icon;
     const QDir sizes(QStringLiteral(":/icons/hicolor"));
     for (const QString& size : sizes.entryList())
-        icon.addFile(sizes.filePath(size + QStringLiteral("/apps/mosaicon.png")));
+        icon.addPixmap(QPixmap::fromImage(read_image(sizes.filePath(size + QStringLiteral("/apps/mosaicon.png")), "png")));
     return icon;
 }

@@ -9,6 +9,11 @@
 QString data_file(const QString& relative);
 QString data_file(const QString& relative, const QString& program_dir);
 
+// An image read as the given format only ("png", "ico"): left to guess, Qt's image
+// reader loads and asks every image format plugin first. Null when it cannot be read.
+class QImage;
+QImage read_image(const QString& path, const char* format);
+
 // The window icon of every window: our own, drawn as logo pixels, 16 to 256 pixels.
 class QIcon;
 QIcon program_icon();

@@ -6,7 +6,6 @@
 #include <QCursor>
 #include <QFile>
 #include <QHash>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -109,10 +108,8 @@ void draw_icon(QPainter& p, ImageButton::Icon icon, const QRectF& r)
 const QCursor& hand_cursor()
 {
     static const QCursor cursor = [] {
-        // Read as an icon by name: letting the reader guess would load and ask every image plugin.
-        QImageReader reader(data_file(QStringLiteral("hand.ICO")), "ico");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = QFile::exists(reader.fileName()) ? reader.read() : QImage();
+        const QString path = data_file(QStringLiteral("hand.ICO"));
+        const QImage image = QFile::exists(path) ? read_image(path, "ico") : QImage();
         if (!image.isNull())
             return QCursor(QPixmap::fromImage(image), image.width() / 4, 0);  // the fingertip
         return QCursor(Qt::PointingHandCursor);
