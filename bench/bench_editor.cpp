@@ -29,7 +29,7 @@ int editor_first_frame(int argc, char** argv)
 {
     FontWarmup fonts;
     QApplication app(argc, argv);
-    fonts.application_ready();
+    const std::jthread font_list = fonts.application_ready();
     use_painted_icon_style();
     QApplication::setWindowIcon(program_icon());
     FirstFrame watcher;

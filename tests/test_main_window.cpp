@@ -1,6 +1,13 @@
+#include "dialogs/open_dialog.h"
+#include "dialogs/save_dialog.h"
 #include "main_window/main_window.h"
+#include "phone/port_dialog.h"
+#include "phone/sms_number_dialog.h"
 #include "support/fakes.h"
 #include "support/widgets.h"
+#include "web/download_browser.h"
+#include "web/transfer.h"
+#include "web/upload_window.h"
 
 #include <QAction>
 #include <QMenu>
@@ -302,6 +309,25 @@ private slots:
     {
         form->close();
         QCOMPARE(phone.disconnects, 0);
+    }
+
+    void every_window_is_transient_for_the_main_window()
+    {
+        // The window system keeps a dialog-type window above its transient parent; a
+        // plain window with a parent can fall behind the window it blocks.
+        Transfer inet([] { return QStringLiteral("http://127.0.0.1:1"); });
+        std::vector<std::unique_ptr<QWidget>> windows;
+        windows.push_back(std::make_unique<OpenDialog>(*module1, *form, form.get()));
+        windows.push_back(std::make_unique<SaveDialog>(*module1, *form, form.get()));
+        windows.push_back(std::make_unique<DownloadBrowser>(*module1, *form, inet, form.get()));
+        windows.push_back(std::make_unique<UploadWindow>(*module1, *form, inet, form.get()));
+        windows.push_back(std::make_unique<PortDialog>(form.get()));
+        windows.push_back(std::make_unique<SmsNumberDialog>(form.get()));
+        for (const auto& w : windows) {
+            w->winId();
+            QVERIFY2(w->windowHandle()->type() == Qt::Dialog, qPrintable(w->objectName()));
+            QVERIFY2(w->windowHandle()->transientParent() == form->windowHandle(), qPrintable(w->objectName()));
+        }
     }
 };
 

@@ -74,6 +74,26 @@ private slots:
         QCOMPARE(entered.count(), 2);
     }
 
+    void a_double_click_on_an_image_button_is_one_click()
+    {
+        QWidget window;
+        auto* button = new ImageButton(ImageButton::Icon::Arrows, QStringLiteral("Invert"),
+                                       QStringLiteral("Invert logo colors"), &window);
+        button->setGeometry(10, 10, 64, 25);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        // Through the window, as the window system delivers it: press, release, and a
+        // second press that arrives as the double-click, then its release.
+        const QPoint at = button->geometry().center();
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+        // A later click, after the double-click interval, is a click of its own.
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at, 1000);
+        QCOMPARE(clicked.count(), 2);
+    }
+
     void hand_cursor_comes_from_the_icon_file()
     {
         // This test runs where the build put hand.ICO.

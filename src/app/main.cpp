@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         return *code;
     FontWarmup fonts;
     QApplication app(argc, argv);
-    fonts.application_ready();
+    const std::jthread font_list = fonts.application_ready();  // ends before app does
     QApplication::setApplicationName(QStringLiteral("Mosaicon"));
     QApplication::setApplicationVersion(QStringLiteral(MOSAICON_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("net.telorika.Mosaicon"));

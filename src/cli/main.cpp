@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <cstdio>
+#include <vector>
 
 namespace {
 QString usage()
@@ -29,9 +30,11 @@ QString usage()
 
 enum Exit { OK = 0, FILE_FAILED = 1, USAGE_ERROR = 2 };
 
+// What went wrong, about which file if any (its name as given).
 struct Failure {
     int code;
     QString text;
+    QByteArray path = {};
 };
 
 // Pictures are read by the editor's code in a module: beside the tool in the build
@@ -45,7 +48,7 @@ QString picture_module()
     return QDir::cleanPath(beside.filePath(QStringLiteral(MOSAICON_MODULES_FROM_BIN "/") + name));
 }
 
-logo::Bitmap read_picture(const QString& path)
+logo::Bitmap read_picture(const files::Path& path)
 {
     QLibrary module(picture_module());
     const auto read = reinterpret_cast<mosaicon_read_picture_fn>(module.resolve(MOSAICON_READ_PICTURE));
@@ -53,31 +56,31 @@ logo::Bitmap read_picture(const QString& path)
         throw Failure{FILE_FAILED, QStringLiteral("cannot read pictures: ") + module.errorString()};
     std::string bits(logo::PIXELS, '0');
     char reason[512];
-    if (read(path.toUtf8().constData(), bits.data(), reason, sizeof reason) != 0)
+    if (read(path.bytes().constData(), bits.data(), reason, sizeof reason) != 0)
         throw files::FileError(path, QString::fromUtf8(reason));
     return logo::Bitmap::from_bits(bits);
 }
 
 // The editor's open: a picture by the path, NOL or MCN by the file's name.
-logo::Bitmap read_logo(const QString& path)
+logo::Bitmap read_logo(const files::Path& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    if (files::names_picture(path))
+    const QString name = QFileInfo(path.text()).fileName();
+    if (files::names_picture(name))
         return read_picture(path);
     if (name == QStringLiteral("new_logo"))
         return {};
     // As in a grid: exactly 1008 bits, only '1' counts as set.
     if (auto bits = files::read_text_logo(path, name))
         return logo::Bitmap::from_bits(*bits);
-    throw Failure{USAGE_ERROR,
-                  path + QStringLiteral(": not a logo type Mosaicon reads (%1)").arg(files::extension_list(false))};
+    throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon reads (%1)").arg(files::extension_list(false)),
+                  path.bytes()};
 }
 
-void write_logo(const QString& path, const logo::Bitmap& bitmap)
+void write_as_saved(const files::Path& path, const logo::Bitmap& bitmap)
 {
-    if (files::write_logo(path, bitmap) == 0)
-        throw Failure{USAGE_ERROR,
-                      path + QStringLiteral(": not a logo type Mosaicon writes (%1)").arg(files::extension_list(true))};
+    if (!files::write_logo(path, bitmap))
+        throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon writes (%1)").arg(files::extension_list(true)),
+                      path.bytes()};
 }
 
 void show(const logo::Bitmap& bitmap)
@@ -85,25 +88,37 @@ void show(const logo::Bitmap& bitmap)
     std::fputs(logo::text_picture(bitmap.bits()).c_str(), stdout);
 }
 
-int run(const QStringList& args)
+// File names are taken as the bytes the system gave, not decoded to text and back.
+int run(const std::vector<QByteArray>& args)
 {
-    if (args.size() == 2 && (args[1] == QStringLiteral("--help") || args[1] == QStringLiteral("-h"))) {
+    const auto file = [&args](std::size_t i) { return files::Path::from_bytes(args[i]); };
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
         std::fputs(qPrintable(usage()), stdout);
         return OK;
     }
-    if (args.size() == 2 && (args[1] == QStringLiteral("--version") || args[1] == QStringLiteral("-v"))) {
+    if (args.size() == 2 && (args[1] == "--version" || args[1] == "-v")) {
         std::puts("mosaicon-cli " MOSAICON_VERSION);
         return OK;
     }
-    if (args.size() == 4 && args[1] == QStringLiteral("convert")) {
-        write_logo(args[3], read_logo(args[2]));
+    if (args.size() == 4 && args[1] == "convert") {
+        write_as_saved(file(3), read_logo(file(2)));
         return OK;
     }
-    if (args.size() == 3 && args[1] == QStringLiteral("show")) {
-        show(read_logo(args[2]));
+    if (args.size() == 3 && args[1] == "show") {
+        show(read_logo(file(2)));
         return OK;
     }
     throw Failure{USAGE_ERROR, QStringLiteral("wrong arguments; see mosaicon-cli --help")};
+}
+
+void report(const QByteArray& path, const QString& text)
+{
+    std::fputs("mosaicon-cli: ", stderr);
+    if (!path.isEmpty()) {
+        std::fwrite(path.constData(), 1, static_cast<std::size_t>(path.size()), stderr);
+        std::fputs(": ", stderr);
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 }  // namespace
 
@@ -111,12 +126,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);  // image plugins and the picture module are found through it
     try {
-        return run(QCoreApplication::arguments());
+        return run(std::vector<QByteArray>(argv, argv + argc));
     } catch (const Failure& f) {
-        std::fprintf(stderr, "mosaicon-cli: %s\n", qPrintable(f.text));
+        report(f.path, f.text);
         return f.code;
     } catch (const files::FileError& e) {
-        std::fprintf(stderr, "mosaicon-cli: %s: %s\n", qPrintable(e.path()), qPrintable(e.reason()));
+        report(e.native_path(), e.reason());
         return FILE_FAILED;
     }
 }

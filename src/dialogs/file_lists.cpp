@@ -1,11 +1,14 @@
 #include "dialogs/file_lists.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr int DEPTH = Qt::UserRole + 1;
@@ -149,7 +152,13 @@ void FileList::fill()
     const QSignalBlocker quiet(this);
     clear();
     // QDir matches name filters without regard to case unless told otherwise.
-    const QStringList names = QDir(path_).entryList({pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QDir here(path_);
+    QStringList names = here.entryList({pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // Only what a link ends at counts: a link to a FIFO would freeze the preview.
+    names.removeIf([&here](const QString& name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(here.filePath(name)).constData(), &st) != 0 || !S_ISREG(st.st_mode);
+    });
     addItems(names);
     setCurrentRow(-1);
 }

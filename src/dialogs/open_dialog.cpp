@@ -14,7 +14,7 @@ OpenDialog::OpenDialog(Module1& module1, LogoHost& host, QWidget* parent)
     setWindowTitle(QStringLiteral("Open from file"));
     if (parent)
         setWindowIcon(parent->windowIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     dialog_look::colour(*this);
     resize(twips_to_px(6420), twips_to_px(4890));

@@ -115,11 +115,17 @@ void SaveDialog::save_clicked()
     Module1& m = module1_;
     const QLatin1StringView ext = types_[static_cast<std::size_t>(type_list_->currentIndex())]->extension;
     auto completed = [ext](const QString& s) { return files::holds(s, ext) ? s : s + ext; };
+    const QString path_before = m.logo_path, name_before = m.logo_name, dir_before = m.last_dir;
     m.logo_path = completed(file_list_->path() + QDir::separator() + name_box_->text());
     m.logo_name = completed(name_box_->text());
     m.last_dir = folder_list_->path();
     if (parentWidget())
         parentWidget()->repaint();
-    host_.save_logo();
+    // A file that could not be written leaves the logo named as it was, as a failed open does.
+    if (!host_.save_logo()) {
+        m.logo_path = path_before;
+        m.logo_name = name_before;
+        m.last_dir = dir_before;
+    }
     accept();
 }

@@ -2,12 +2,16 @@
 
 #include "model/logo.h"
 
-#include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace files {
 
@@ -20,6 +24,8 @@ constexpr char MCN_MAGIC[] = "TELORIKA_NET MosaiconO";
 constexpr qsizetype MCN_MAGIC_SIZE = sizeof(MCN_MAGIC) - 1;  // 22
 
 bool is_bit(char c) { return c == '0' || c == '1'; }
+
+QString not_a_file() { return QStringLiteral("not a file"); }
 
 // Files in the published layout carry binary country and network codes, which
 // may be the bytes '0' or '1' (country 560, network 48) or a line end (network 10):
@@ -63,32 +69,50 @@ QString extension_list(bool written_only)
     return names.join(QStringLiteral(", "));
 }
 
-bool holds(QStringView text, QLatin1StringView extension)
+bool holds(QStringView name, QLatin1StringView extension)
 {
-    return text.contains(extension, Qt::CaseSensitive) ||
-           text.contains(QString(extension).toUpper(), Qt::CaseSensitive);
+    return name.contains(extension, Qt::CaseSensitive) ||
+           name.contains(QString(extension).toUpper(), Qt::CaseSensitive);
 }
 
-std::vector<const Format*> formats_in(QStringView text)
+std::vector<const Format*> formats_in(QStringView name_or_path)
 {
+    const QStringView name = name_or_path.sliced(name_or_path.lastIndexOf(u'/') + 1);
     std::vector<const Format*> out;
     for (const Format& f : formats())
-        if (holds(text, f.extension))
+        if (holds(name, f.extension))
             out.push_back(&f);
     return out;
 }
 
-bool names_picture(QStringView text)
+bool names_picture(QStringView name_or_path)
 {
-    const auto found = formats_in(text);
+    const auto found = formats_in(name_or_path);
     return std::any_of(found.begin(), found.end(), [](const Format* f) { return f->picture; });
 }
 
-QByteArray read_head(const QString& path)
+void open_regular(QFile& file, const Path& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Non-blocking, so that opening a FIFO does not wait for a writer; a regular file
+    // reads the same either way.
+    const int fd = ::open(path.bytes().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw FileError(path, qt_error_string(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError(path, not_a_file());
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw FileError(path, file.errorString());
+    }
+}
+
+QByteArray read_head(const Path& path)
+{
+    QFile file;
+    open_regular(file, path);
     QByteArray bytes = file.read(std::min(MAX_TEXT_FILE, std::max<qint64>(file.size(), 4096)));
     if (file.error() != QFileDevice::NoError)
         throw FileError(path, file.errorString());
@@ -176,22 +200,69 @@ QByteArray bmp_bytes(const logo::Bitmap& bitmap)
     return out;
 }
 
-void write_file(const QString& path, QByteArrayView bytes)
+namespace {
+// Writes everything and closes; the errno of the first failure, or 0.
+int write_and_close(int fd, QByteArrayView bytes, bool sync)
 {
-    QSaveFile file(path);
-    // Unbuffered, so a short write shows here: a buffered one that fails while
-    // committing can still be reported as a success and replace the target.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(path, file.errorString());
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno);
-        throw FileError(path, reason);  // the temporary file is dropped with `file`
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            error = errno;
     }
-    if (!file.commit())
-        throw FileError(path, file.errorString());
+    if (error == 0 && sync && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+}  // namespace
+
+void write_file(const Path& path, QByteArrayView bytes)
+{
+    QByteArray target = path.bytes();
+    struct stat st {};
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    // Written in place, a FIFO would wait for a reader; replaced, it would be lost.
+    if (exists && !S_ISREG(st.st_mode))
+        throw FileError(path, not_a_file());
+    // A symbolic link keeps pointing where it did: the file it names is replaced.
+    if (char* real = exists ? ::realpath(target.constData(), nullptr) : nullptr) {
+        target = real;
+        std::free(real);
+    }
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        // No temporary file beside it, yet the file itself may be writable.
+        fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            throw FileError(path, qt_error_string(errno));
+        if (const int error = write_and_close(fd, bytes, false))
+            throw FileError(path, qt_error_string(error));
+        return;
+    }
+    if (exists)
+        ::fchmod(fd, st.st_mode & 07777);
+    int error = write_and_close(fd, bytes, true);
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        throw FileError(path, qt_error_string(error));
+    }
 }
 
-std::optional<std::string> read_text_logo(const QString& path, const QString& name)
+std::optional<std::string> read_text_logo(const Path& path, const QString& name)
 {
     for (const Format* f : formats_in(name))
         if (f->read)
@@ -199,15 +270,17 @@ std::optional<std::string> read_text_logo(const QString& path, const QString& na
     return std::nullopt;
 }
 
-int write_logo(const QString& path, const logo::Bitmap& logo)
+bool write_logo(const Path& path, const logo::Bitmap& logo)
 {
-    int written = 0;
-    for (const Format* f : formats_in(path))
-        if (f->write) {
-            write_file(path, f->write(logo));
-            ++written;
-        }
-    return written;
+    // Writing each type in turn would leave the file holding an earlier type's bytes
+    // if the program stopped between the writes.
+    const Format* last = nullptr;
+    for (const Format* f : formats_in(path.text()))
+        if (f->write)
+            last = f;
+    if (last)
+        write_file(path, last->write(logo));
+    return last != nullptr;
 }
 
 }  // namespace files

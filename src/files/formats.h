@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -18,18 +19,39 @@
 
 namespace files {
 
+// A file's name as the system spells it: bytes. The editor's names are encoded as Qt
+// encodes every file name; mosaicon-cli passes its arguments as it got them, so that a
+// name that is not valid UTF-8 still names the same file.
+class Path {
+public:
+    Path(const QString& text) : bytes_(QFile::encodeName(text)) {}  // implicit: every name the editor has
+    static Path from_bytes(QByteArray bytes)
+    {
+        Path path;
+        path.bytes_ = std::move(bytes);
+        return path;
+    }
+    const QByteArray& bytes() const { return bytes_; }
+    QString text() const { return QFile::decodeName(bytes_); }  // for people and for type recognition
+
+private:
+    Path() = default;
+    QByteArray bytes_;
+};
+
 // A file that could not be read, decoded or written, and why, in words for a person.
 class FileError : public std::runtime_error {
 public:
-    FileError(const QString& path, const QString& reason)
+    FileError(const Path& path, const QString& reason)
         : std::runtime_error(reason.toStdString()), path_(path), reason_(reason)
     {
     }
-    const QString& path() const { return path_; }
+    QString path() const { return path_.text(); }
+    const QByteArray& native_path() const { return path_.bytes(); }
     const QString& reason() const { return reason_; }
 
 private:
-    QString path_;
+    Path path_;
     QString reason_;
 };
 
@@ -55,16 +77,21 @@ std::vector<const Format*> written_formats();
 // ".nol, .bmp, ..." of every type, or only of the written ones, for messages.
 QString extension_list(bool written_only);
 
-// Type recognition: the extension anywhere in the text, all lower or all upper case.
-bool holds(QStringView text, QLatin1StringView extension);  // extension given in lower case, ".nol"
-// The types whose extension a text holds, in table order.
-std::vector<const Format*> formats_in(QStringView text);
-bool names_picture(QStringView text);
+// Type recognition: the extension anywhere in a file's name, all lower or all upper
+// case. Of a path only the name counts, never the folders above it.
+bool holds(QStringView name, QLatin1StringView extension);  // extension given in lower case, ".nol"
+// The types whose extension a name or path holds, in table order.
+std::vector<const Format*> formats_in(QStringView name_or_path);
+bool names_picture(QStringView name_or_path);
+
+// Opens a regular file for reading; anything else (a FIFO, a device, a folder) is
+// "not a file", found without waiting on it.
+void open_regular(QFile& file, const Path& path);
 
 // A logo file's bytes. The readers never look past the first kilobyte or so that
 // matters, so a huge file is read only as far as MAX_TEXT_FILE.
 inline constexpr qint64 MAX_TEXT_FILE = 1 << 20;
-QByteArray read_head(const QString& path);
+QByteArray read_head(const Path& path);
 
 // The text items of a file run together: commas and line ends dropped, every other
 // byte kept as it is (one byte, one character).
@@ -80,15 +107,17 @@ QByteArray mcn_bytes(const logo::Bitmap& logo);  // 276 bytes
 // A 72 x 14 BMP, 1 bit per pixel, uncompressed, white with the set pixels black.
 QByteArray bmp_bytes(const logo::Bitmap& logo);
 
-// Writes the whole file or nothing: a temporary file beside it replaces the target at the end.
-void write_file(const QString& path, QByteArrayView bytes);
+// Writes the whole file or nothing: a temporary file beside it replaces the target at
+// the end. Where no temporary file can be made (a writable file in a folder that is
+// not), the file is written in place, and its old content is at risk only meanwhile.
+void write_file(const Path& path, QByteArrayView bytes);
 
 // The editor's reading of a text logo (NOL, MCN), the type by the name: the first in
 // the table decides. No value when the name holds no text type.
-std::optional<std::string> read_text_logo(const QString& path, const QString& name);
+std::optional<std::string> read_text_logo(const Path& path, const QString& name);
 
-// The editor's writing: every written type whose extension the path holds, in table
-// order, each over the last. Returns how many were written.
-int write_logo(const QString& path, const logo::Bitmap& logo);
+// The editor's writing. A path that holds several written types ends as the last of
+// them in table order would leave it, so only that one is written. False when it holds none.
+bool write_logo(const Path& path, const logo::Bitmap& logo);
 
 }  // namespace files

@@ -9,7 +9,7 @@
 extern "C" Q_DECL_EXPORT int mosaicon_read_picture(const char* path, char* bits, char* reason, int reason_size)
 {
     try {
-        const std::string read = files::read_picture_logo(QString::fromUtf8(path)).value_or(logo::Bitmap()).bits();
+        const std::string read = files::read_picture_logo(files::Path::from_bytes(QByteArray(path))).value_or(logo::Bitmap()).bits();
         std::memcpy(bits, read.data(), logo::PIXELS);
         return 0;
     } catch (const files::FileError& e) {

@@ -8,11 +8,10 @@
 
 namespace files {
 
-QImage read_picture(const QString& path)
+QImage read_picture(const Path& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(path, file.errorString());
+    QFile file;
+    open_regular(file, path);
     // The type comes from the content, whatever the name says. The reader's allocation
     // limit stays as it is: a header that claims a huge picture is refused, not allocated.
     QImageReader reader(&file);
@@ -27,6 +26,11 @@ QImage read_picture(const QString& path)
     QImage image;
     if (!reader.read(&image) || image.isNull())
         throw FileError(path, reader.errorString());
+    // Many writers leave a 32-bit BMP's fourth byte zero, meaning no alpha at all: the
+    // dark-pixel rule reads a BMP's colour channels only. A GIF's transparent colour
+    // still shows the surface behind it.
+    if (reader.format() == "bmp" && image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_RGB32);
     return image;
 }
 
@@ -71,9 +75,9 @@ logo::Bitmap logo_of_picture(const QImage& surface)
     return result;
 }
 
-std::optional<logo::Bitmap> read_picture_logo(const QString& path)
+std::optional<logo::Bitmap> read_picture_logo(const Path& path)
 {
-    if (!names_picture(path))
+    if (!names_picture(path.text()))
         return std::nullopt;
     QImage surface = blank_surface();
     place_picture(surface, read_picture(path));

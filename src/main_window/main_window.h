@@ -35,7 +35,7 @@ public:
     // LogoHost
     bool open_logo() override;
     bool paintlogo(PaintFrom from = PaintFrom::file) override;
-    void save_logo() override;
+    bool save_logo() override;
     void update_caption() override;
     logo::Bitmap logo() const override;
     void set_logo(const logo::Bitmap& logo) override;

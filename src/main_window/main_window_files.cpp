@@ -59,19 +59,19 @@ bool MainWindow::paintlogo(PaintFrom from)
     return true;
 }
 
-void MainWindow::save_logo()
+bool MainWindow::save_logo()
 {
-    if (module1_.logo_path.isEmpty()) {
-        update_caption();
-        return;
-    }
-    try {
-        Hourglass busy;
-        files::write_logo(module1_.logo_path, logo());
-    } catch (const files::FileError& e) {
-        report(e, "Cannot save");
+    if (!module1_.logo_path.isEmpty()) {
+        try {
+            Hourglass busy;
+            files::write_logo(module1_.logo_path, logo());
+        } catch (const files::FileError& e) {
+            report(e, "Cannot save");
+            return false;
+        }
     }
     update_caption();
+    return true;
 }
 
 void MainWindow::open_file()

@@ -4,17 +4,22 @@
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
 
-FontWarmup::FontWarmup() : thread_([] { FcInit(); }) {}
+FontWarmup::FontWarmup() : FontWarmup([] { FcInit(); }, [] { QFontDatabase::families(); }) {}
 
-void FontWarmup::application_ready()
+FontWarmup::FontWarmup(Step before_application, Step with_application)
+    : with_application_(std::move(with_application)), first_(std::move(before_application))
 {
-    thread_.join();
+}
+
+std::jthread FontWarmup::application_ready()
+{
+    first_.join();
     // The font database is safe to use from any thread once the application exists.
-    thread_ = std::thread([] { QFontDatabase::families(); });
+    return std::jthread(std::move(with_application_));
 }
 
 FontWarmup::~FontWarmup()
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (first_.joinable())
+        first_.join();
 }

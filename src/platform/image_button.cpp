@@ -185,3 +185,10 @@ void ImageButton::mouseMoveEvent(QMouseEvent* e)
     setCursor(hand_cursor());
     QAbstractButton::mouseMoveEvent(e);
 }
+
+void ImageButton::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second press of a double-click would press the button again and click it a
+    // second time; a double-click is one click, as its first press and release made it.
+    e->accept();
+}

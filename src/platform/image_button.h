@@ -17,10 +17,10 @@ public:
     ImageButton(Icon icon, const QString& word, const QString& tooltip, QWidget* parent = nullptr,
                 Ground ground = Ground::oval);
 
-
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     Icon icon_;

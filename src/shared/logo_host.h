@@ -15,8 +15,10 @@ public:
     // into logo_bits. The download browser paints the buffer as it stands.
     enum class PaintFrom { file, buffer };
     virtual bool paintlogo(PaintFrom from = PaintFrom::file) = 0;
-    // Writes the logo to Module1's logo_path in every format the path names.
-    virtual void save_logo() = 0;
+    // Writes the logo to Module1's logo_path in the format the path names (the last of
+    // several). A file that cannot be written is reported; the result is then false and
+    // the caption stays as it was.
+    virtual bool save_logo() = 0;
     // Title bar: app_title and logo_name.
     virtual void update_caption() = 0;
 

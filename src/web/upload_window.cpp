@@ -12,7 +12,7 @@ UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWi
     : WebWindow(inet, "toInt", QStringLiteral("Upload Logo to Internet"), parent), module1_(module1), host_(host)
 {
     using dialog_look::place;
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     resize(twips_to_px(4620), twips_to_px(3810));
 

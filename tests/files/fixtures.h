@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QList>
+#include <QtEndian>
 #include <string>
 
 namespace fixtures {
@@ -67,6 +68,39 @@ inline QImage picture(const std::string& bits, QSize size = {logo::WIDTH, logo::
             if (logo.pixel(x, y))
                 image.setPixel(x, y, ink);
     return image;
+}
+
+// A 32-bit BMP with an alpha mask (BITMAPV4HEADER, BI_BITFIELDS), every pixel with
+// the given alpha: what many programs write, often with the alpha left at zero.
+inline QByteArray bmp32(const QImage& image, int alpha)
+{
+    const int w = image.width(), h = image.height();
+    const int header = 14 + 108;
+    QByteArray out(header + 4 * w * h, '\0');
+    auto put16 = [&out](int at, quint16 v) { qToLittleEndian(v, out.data() + at); };
+    auto put32 = [&out](int at, quint32 v) { qToLittleEndian(v, out.data() + at); };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<quint32>(out.size()));
+    put32(10, header);
+    put32(14, 108);
+    put32(18, static_cast<quint32>(w));
+    put32(22, static_cast<quint32>(h));
+    put16(26, 1);
+    put16(28, 32);
+    put32(30, 3);  // BI_BITFIELDS
+    put32(34, static_cast<quint32>(4 * w * h));
+    put32(54, 0x00FF0000u);
+    put32(58, 0x0000FF00u);
+    put32(62, 0x000000FFu);
+    put32(66, 0xFF000000u);
+    put32(70, 0x73524742u);  // "sRGB"
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, h - 1 - y);
+            put32(header + 4 * (y * w + x), (static_cast<quint32>(alpha) << 24) | (p & 0xFFFFFFu));
+        }
+    return out;
 }
 
 // A BMP in the given depth (1, 4, 8 or 24 bits per pixel) through Qt's writer.

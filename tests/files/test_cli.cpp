@@ -3,9 +3,13 @@
 #include "fixtures.h"
 #include "mosaicon_config.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct Run {
@@ -48,6 +52,7 @@ private slots:
     void convert_writes_as_the_editor_saves();
     void failures_data();
     void failures();
+    void names_are_the_bytes_given();
     void help();
 };
 
@@ -61,6 +66,11 @@ void TestCli::initTestCase()
                     fixtures::Gif(72, 14, {qRgb(255, 255, 255), qRgb(0, 0, 0)}).frame(fixtures::indices(s, 72, 14), true).bytes());
     fixtures::write(tmp.filePath("junk.gif"), "GIF89a and nothing else");
     fixtures::write(tmp.filePath("short.mcn"), "TELORIKA_NET MosaiconOF");
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("backup.mcn.d")));
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics.gif.d")));
+    fixtures::write(tmp.filePath("pics.gif.d/b.nol"), files::nol_bytes(logo::Bitmap::from_bits(s)));
+    for (const char* fifo : {"fifo.nol", "fifo.bmp"})
+        QCOMPARE(::mkfifo(QFile::encodeName(tmp.filePath(QString::fromLatin1(fifo))).constData(), 0600), 0);
 }
 
 void TestCli::show_prints_the_logo_data()
@@ -97,6 +107,11 @@ void TestCli::convert_writes_as_the_editor_saves_data()
                                                            << files::bmp_bytes(logo::Bitmap::from_bits(s));
     QTest::newRow("short input: the rest clear") << "short.mcn" << "o6.nol"
                                                  << files::nol_bytes(logo::Bitmap::from_bits("1111"));
+    // Only the file's name has a type, never the folders above it.
+    QTest::newRow("into a folder named like MCN") << "a.nol" << "backup.mcn.d/o7.bmp"
+                                                  << files::bmp_bytes(logo::Bitmap::from_bits(s));
+    QTest::newRow("from a folder named like GIF") << "pics.gif.d/b.nol" << "o8.mcn"
+                                                  << files::mcn_bytes(logo::Bitmap::from_bits(s));
 }
 
 void TestCli::convert_writes_as_the_editor_saves()
@@ -116,6 +131,9 @@ void TestCli::failures_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("mentions");
     QTest::newRow("missing file") << QStringList{"show", "gone.nol"} << 1 << "gone.nol";
+    // Not waited on: a FIFO would block until something wrote to it.
+    QTest::newRow("FIFO") << QStringList{"show", "fifo.nol"} << 1 << "fifo.nol: not a file";
+    QTest::newRow("FIFO picture") << QStringList{"convert", "fifo.bmp", "x1.nol"} << 1 << "fifo.bmp: not a file";
     QTest::newRow("undecodable picture") << QStringList{"convert", "junk.gif", "x1.nol"} << 1 << "junk.gif";
     QTest::newRow("unwritable output") << QStringList{"convert", "a.nol", "no/such/dir/x.bmp"} << 1 << "x.bmp";
     QTest::newRow("input of no known type") << QStringList{"show", "a.Nol"} << 2 << "a.Nol";
@@ -138,6 +156,33 @@ void TestCli::failures()
     QVERIFY2(r.err.contains(mentions.toUtf8()), r.err.constData());
     for (const QString& name : {QStringLiteral("x1.nol"), QStringLiteral("x2.gif"), QStringLiteral("x3")})
         QVERIFY(!QFile::exists(tmp.filePath(name)));
+}
+
+void TestCli::names_are_the_bytes_given()
+{
+    // "v\xff.nol" is no UTF-8: decoded and encoded again it would name another file.
+    const QByteArray folder = QFile::encodeName(tmp.path());
+    const QByteArray in = folder + "/v\xff.nol";
+    QFile source;
+    QVERIFY(source.open(::open(in.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), QIODevice::WriteOnly,
+                        QFileDevice::AutoCloseHandle));
+    source.write(files::nol_bytes(logo::Bitmap::from_bits(fixtures::sample_bits())));
+    source.close();
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    // The shell hands the program the bytes themselves; QProcess would pass text. The
+    // BMP is read back through the picture module.
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("\"$0\" convert \"$(printf 'v\\377.nol')\" \"$(printf 'w\\377.bmp')\" && "
+                            "exec \"$0\" convert \"$(printf 'w\\377.bmp')\" \"$(printf 'w\\377.mcn')\""),
+             QStringLiteral(MOSAICON_CLI)});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QFile mcn;
+    QVERIFY(mcn.open(::open((folder + "/w\xff.mcn").constData(), O_RDONLY), QIODevice::ReadOnly,
+                     QFileDevice::AutoCloseHandle));
+    QCOMPARE(mcn.readAll(), files::mcn_bytes(logo::Bitmap::from_bits(fixtures::sample_bits())));
 }
 
 void TestCli::help()

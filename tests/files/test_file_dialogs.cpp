@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using fixtures::sample_bits;
 
@@ -99,6 +100,7 @@ private slots:
     void open_with_an_empty_name_repaints_the_buffer();
     void open_that_fails_keeps_name_and_caption();
     void missing_last_dir_and_drive_fall_back_to_home();
+    void the_file_list_shows_regular_files_only();
 
     void save_dialog_loading_data();
     void save_dialog_loading();
@@ -109,6 +111,7 @@ private slots:
     void save_with_an_empty_name_stays_open();
     void save_list_and_folder_events();
     void save_that_fails_is_reported();
+    void save_that_fails_names_no_file();
 };
 
 void TestFileDialogs::init()
@@ -321,6 +324,23 @@ void TestFileDialogs::missing_last_dir_and_drive_fall_back_to_home()
     e.open_file();
 }
 
+void TestFileDialogs::the_file_list_shows_regular_files_only()
+{
+    // A FIFO, or a link to one, would freeze the preview that selecting it starts.
+    QCOMPARE(::mkfifo(QFile::encodeName(at("fifo.nol")).constData(), 0600), 0);
+    QVERIFY(QFile::link(at("fifo.nol"), at("to_fifo.nol")));
+    QVERIFY(QFile::link(at("a.nol"), at("to_a.nol")));
+    Editor e;
+    e.module1.last_dir = folder;
+    e.scripts.push_back([&](QDialog& d) {
+        const Controls f(d);
+        QCOMPARE(f.File1->files(), (QStringList{"a.nol", "LOGO.NOL", "Mixed.Nol", "to_a.nol"}));
+        click(f.File1, QStringLiteral("to_a.nol"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), sample_bits());
+    });
+    e.open_file();
+}
+
 void TestFileDialogs::save_dialog_loading_data()
 {
     QTest::addColumn<QString>("name");
@@ -496,6 +516,32 @@ void TestFileDialogs::save_that_fails_is_reported()
     e.save_file();
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(QStringLiteral("new_logo.nol")));
+}
+
+void TestFileDialogs::save_that_fails_names_no_file()
+{
+    // A name longer than a folder holds: no file of that name was written, so the logo
+    // keeps the name, the folder and the caption it had, as after a failed open.
+    Editor e;
+    e.draw(sample_bits());
+    e.module1.last_dir = tmp.path();
+    e.module1.logo_path = at("a.nol");
+    e.module1.logo_name = QStringLiteral("a.nol");
+    e.form.update_caption();
+    const QString too_long = QString(300, u'x') + QStringLiteral(".nol");
+    e.scripts.push_back([&](QDialog& d) {
+        const Controls f(d);
+        double_click(f.Dir1, QDir(folder).dirName());
+        type_name(f.Text1, too_long);
+        QTest::mouseClick(f.save_b, Qt::LeftButton);
+    });
+    e.save_file();
+    QCOMPARE(e.messages.size(), 1u);
+    QVERIFY(e.messages[0].text.contains(too_long));
+    QCOMPARE(e.module1.logo_name, QStringLiteral("a.nol"));
+    QCOMPARE(e.module1.logo_path, at("a.nol"));
+    QCOMPARE(e.module1.last_dir, tmp.path());
+    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (a.nol)"));
 }
 
 QTEST_MAIN(TestFileDialogs)

@@ -12,12 +12,28 @@
 #include <QtEndian>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using fixtures::only;
 using fixtures::sample_bits;
 
 namespace {
 QByteArray bytes_of(const std::string& s) { return QByteArray::fromStdString(s); }
+
+// Writes stop at `bytes`: the disk fills up, or the program is stopped, in the middle.
+template <typename F>
+void with_file_size_limit(rlim_t bytes, F&& f)
+{
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    f();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+}
 
 std::string inverse(std::string bits)
 {
@@ -63,7 +79,7 @@ private slots:
     void dark_pixel_threshold_data();
     void dark_pixel_threshold();
 
-    void a_folder_named_like_a_picture_opens_its_files_as_pictures();
+    void folders_named_like_a_type_do_not_decide_the_type();
     void new_logo_only_in_lower_case_empties_the_logo();
     void mixed_case_extension_repaints_the_buffer();
     void a_short_nol_paints_what_it_has();
@@ -75,6 +91,8 @@ private slots:
     void failed_open_leaves_the_logo_data();
     void failed_open_leaves_the_logo();
     void failed_save_is_reported_and_keeps_the_old_file();
+    void a_name_with_two_types_is_written_once();
+    void without_room_for_a_temporary_file_the_file_is_written_in_place();
     void save_to_a_missing_folder_is_reported();
 };
 
@@ -176,7 +194,9 @@ void TestFiles::recognition_data()
     QTest::newRow("upper") << "LOGO.MCN" << ".mcn";
     QTest::newRow("mixed case") << "LOGO.Nol" << "";
     QTest::newRow("upper name, lower extension") << "LOGO.gif" << ".gif";
-    QTest::newRow("folder like a picture") << "/home/x/pics.bmp/logo.nol" << ".nol .bmp";
+    QTest::newRow("folder like a picture") << "/home/x/pics.bmp/logo.nol" << ".nol";
+    QTest::newRow("folder like MCN, name like BMP") << "backup.mcn.d/out.bmp" << ".bmp";
+    QTest::newRow("folder only") << "pics.gif.d/" << "";
     QTest::newRow("both in the name") << "a.bmp.nol" << ".nol .bmp";
     QTest::newRow("in the middle") << "my.gifts.mcn" << ".gif .mcn";
     QTest::newRow("no dot") << "nol" << "";
@@ -287,6 +307,9 @@ void TestFiles::pictures_data()
         if (holes[5 * 72 + x] == 0)
             holes[5 * 72 + x] = 2;
     QTest::newRow("transparent GIF") << fixtures::Gif(72, 14, palette).frame(holes, false, 2).bytes() << sample;
+    // The alpha of a BMP is no part of the dark-pixel rule.
+    QTest::newRow("32-bit BMP, alpha zero") << fixtures::bmp32(image, 0) << sample;
+    QTest::newRow("32-bit BMP, alpha half") << fixtures::bmp32(image, 128) << sample;
 }
 
 void TestFiles::pictures()
@@ -338,15 +361,20 @@ void TestFiles::dark_pixel_threshold()
     QCOMPARE(std::count(bits.begin(), bits.end(), '1'), set ? 1 : 0);
 }
 
-void TestFiles::a_folder_named_like_a_picture_opens_its_files_as_pictures()
+void TestFiles::folders_named_like_a_type_do_not_decide_the_type()
 {
-    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics.bmp")));
-    const QString path = at("pics.bmp/logo.nol");
-    fixtures::write(path, files::nol_bytes(logo::Bitmap::from_bits(sample_bits())));
+    const logo::Bitmap sample = logo::Bitmap::from_bits(sample_bits());
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics.gif.d")));
+    const QString nol = at("pics.gif.d/logo.nol");
+    fixtures::write(nol, files::nol_bytes(sample));
     Editor e;
-    QVERIFY(!e.open(path, QStringLiteral("logo.nol")));
-    QCOMPARE(e.messages.size(), 1u);
-    QCOMPARE(e.bits(), std::string(logo::PIXELS, '0'));
+    QVERIFY(e.open(nol, QStringLiteral("logo.nol")));
+    QCOMPARE(e.bits(), sample_bits());
+
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("backup.mcn.d")));
+    e.save(at("backup.mcn.d/out.bmp"));
+    QCOMPARE(fixtures::read(at("backup.mcn.d/out.bmp")), files::bmp_bytes(sample));
+    QVERIFY(e.messages.empty());
 }
 
 void TestFiles::new_logo_only_in_lower_case_empties_the_logo()
@@ -446,6 +474,10 @@ void TestFiles::failed_open_leaves_the_logo_data()
     QTest::newRow("missing BMP") << "missing.bmp" << QByteArray();
     QTest::newRow("missing GIF") << "missing.gif" << QByteArray();
     QTest::newRow("NOL that is a folder") << "folder.nol" << QByteArray("<folder>");
+    // Special files are "not a file", found without waiting for a writer.
+    QTest::newRow("NOL that is a FIFO") << "fifo.nol" << QByteArray("<fifo>");
+    QTest::newRow("MCN that is a FIFO") << "fifo.mcn" << QByteArray("<fifo>");
+    QTest::newRow("BMP that is a FIFO") << "fifo.bmp" << QByteArray("<fifo>");
     QTest::newRow("text named BMP") << "text.bmp" << QByteArray("not a picture at all");
     QTest::newRow("empty GIF") << "empty.gif" << QByteArray("");
     const QByteArray bmp = fixtures::bmp(fixtures::picture(sample_bits()), 24);
@@ -467,6 +499,8 @@ void TestFiles::failed_open_leaves_the_logo()
     QFETCH(QByteArray, content);
     if (content == "<folder>")
         QVERIFY(QDir(tmp.path()).mkpath(name));
+    else if (content == "<fifo>")
+        QCOMPARE(::mkfifo(QFile::encodeName(at(name)).constData(), 0600), 0);
     else if (!content.isNull())
         fixtures::write(at(name), content);
 
@@ -486,6 +520,8 @@ void TestFiles::failed_open_leaves_the_logo()
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY2(e.messages[0].text.contains(QDir::toNativeSeparators(at(name))), qPrintable(e.messages[0].text));
     QVERIFY(!e.messages[0].text.endsWith(QDir::toNativeSeparators(at(name))));  // a reason follows
+    if (content == "<fifo>" || content == "<folder>")
+        QVERIFY2(e.messages[0].text.endsWith(QStringLiteral("not a file")), qPrintable(e.messages[0].text));
 }
 
 void TestFiles::failed_save_is_reported_and_keeps_the_old_file()
@@ -495,22 +531,40 @@ void TestFiles::failed_save_is_reported_and_keeps_the_old_file()
     Editor e;
     e.draw(std::string(logo::PIXELS, '1'));
 
-    // Writes stop at 600 bytes: the disk fills up in the middle of the file.
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 600;
-    setrlimit(RLIMIT_FSIZE, &small);
-    e.save(at("keep.nol"));
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, old_handler);
+    with_file_size_limit(600, [&e, this] { e.save(at("keep.nol")); });
 
     QCOMPARE(fixtures::read(at("keep.nol")), old);
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(QDir::toNativeSeparators(at("keep.nol"))));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep")),
              QStringList{QStringLiteral("keep.nol")});
+}
+
+void TestFiles::a_name_with_two_types_is_written_once()
+{
+    // Room for the BMP (230 bytes) but not for the MCN (276) that decides the file: the
+    // write that fails is the only one, and the old file stays as it was.
+    const QByteArray old = files::mcn_bytes(logo::Bitmap::from_bits(sample_bits()));
+    fixtures::write(at("logo.bmp.mcn"), old);
+    Editor e;
+    e.draw(std::string(logo::PIXELS, '1'));
+    with_file_size_limit(250, [&e, this] { e.save(at("logo.bmp.mcn")); });
+    QCOMPARE(fixtures::read(at("logo.bmp.mcn")), old);
+    QCOMPARE(e.messages.size(), 1u);
+}
+
+void TestFiles::without_room_for_a_temporary_file_the_file_is_written_in_place()
+{
+    // A name of 255 bytes, the longest a folder holds, leaves no room for a longer
+    // temporary name beside it, as a folder without write access leaves no room.
+    const QString name = QString(251, u'n') + QStringLiteral(".nol");
+    fixtures::write(at(name), "old");
+    Editor e;
+    e.draw(sample_bits());
+    e.save(at(name));
+    QVERIFY(e.messages.empty());
+    QCOMPARE(fixtures::read(at(name)), files::nol_bytes(logo::Bitmap::from_bits(sample_bits())));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("nnnn")).size(), 1);
 }
 
 void TestFiles::save_to_a_missing_folder_is_reported()
@@ -520,7 +574,7 @@ void TestFiles::save_to_a_missing_folder_is_reported()
     e.save(at("no/such/folder/x.bmp"));
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(QStringLiteral("x.bmp")));
-    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (x.bmp)"));
+    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));  // no file of that name was written
 }
 
 QTEST_MAIN(TestFiles)
