@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
-#include <QStyle>
+#include <QProxyStyle>
 #include <QTest>
 
 namespace {
@@ -16,8 +16,6 @@ struct Run {
     QByteArray out, err;
 };
 
-// "xcb" without a display, so that only what is answered before the application
-// object exists can succeed; "offscreen" for the rest.
 // The image format plugins this process has loaded.
 QByteArrayList image_plugins()
 {
@@ -25,12 +23,16 @@ QByteArrayList image_plugins()
     if (!maps.open(QIODevice::ReadOnly))
         qFatal("cannot read /proc/self/maps");
     QByteArrayList found;
-    for (const QByteArray& line : maps.readAll().split('\n'))
-        if (line.contains("/imageformats/") && !found.contains(line.mid(line.indexOf('/'))))
-            found << line.mid(line.indexOf('/'));
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QByteArray path = line.mid(line.indexOf('/'));
+        if (path.contains("/imageformats/") && !found.contains(path))
+            found << path;
+    }
     return found;
 }
 
+// "xcb" without a display, so that only what is answered before the application
+// object exists can succeed; "offscreen" for the rest.
 Run editor(const QStringList& args, const QString& platform)
 {
     QProcess p;
@@ -92,6 +94,7 @@ private slots:
     void the_shown_editor_has_loaded_no_image_plugin()
     {
         QVERIFY2(image_plugins().isEmpty(), "an earlier test read an image; this one needs a fresh process");
+        const QString chosen = QApplication::style()->name();
         use_painted_icon_style();
         QApplication::setWindowIcon(program_icon());
         Module1 module1;
@@ -100,7 +103,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();
         QVERIFY2(image_plugins().isEmpty(), image_plugins().join(' ').constData());
-        QVERIFY(!QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
+        // The look stays the one Qt chose; only the icon is ours.
+        const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name(), chosen);
+        QVERIFY(!style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
         QVERIFY(!QApplication::windowIcon().isNull());
     }
 };

@@ -1,7 +1,7 @@
 // The style Qt picks (Fusion unless the user or the desktop asks for another), with
-// the one standard icon that a window asks for while it is built painted here instead
-// of read from Qt's image files: reading any icon file makes Qt's image reader load
-// every image format plugin first, a large share of the editor's start-up.
+// the one standard icon that a window asks for while it is built painted here. Qt's
+// own comes from a file by QIcon::addFile, whose image reader guesses the format and
+// so loads every image format plugin: a large share of the editor's start-up.
 #pragma once
 
 #include <QProxyStyle>
