@@ -13,6 +13,13 @@
 namespace {
 constexpr int DEPTH = Qt::UserRole + 1;
 
+// What a name in a folder is once links are followed: a link to a FIFO is a FIFO.
+bool ends_at(const QDir& folder, const QString& name, mode_t kind)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder.filePath(name)).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
 // Indents each folder by its depth; the names stay plain so that typing finds them.
 class IndentDelegate final : public QStyledItemDelegate {
 public:
@@ -99,7 +106,8 @@ void FolderList::fill()
     }
     setCurrentRow(count() - 1);
     const QDir here(path_);
-    const QStringList subs = here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    QStringList subs = here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    subs.removeIf([&here](const QString& name) { return !ends_at(here, name, S_IFDIR); });
     for (const QString& sub : subs) {
         auto* item = new QListWidgetItem(closed, sub, this);
         item->setData(Qt::UserRole, here.absoluteFilePath(sub));
@@ -154,11 +162,8 @@ void FileList::fill()
     // QDir matches name filters without regard to case unless told otherwise.
     const QDir here(path_);
     QStringList names = here.entryList({pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    // Only what a link ends at counts: a link to a FIFO would freeze the preview.
-    names.removeIf([&here](const QString& name) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(here.filePath(name)).constData(), &st) != 0 || !S_ISREG(st.st_mode);
-    });
+    // A link to a FIFO would freeze the preview.
+    names.removeIf([&here](const QString& name) { return !ends_at(here, name, S_IFREG); });
     addItems(names);
     setCurrentRow(-1);
 }

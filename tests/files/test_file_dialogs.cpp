@@ -100,7 +100,7 @@ private slots:
     void open_with_an_empty_name_repaints_the_buffer();
     void open_that_fails_keeps_name_and_caption();
     void missing_last_dir_and_drive_fall_back_to_home();
-    void the_file_list_shows_regular_files_only();
+    void the_lists_show_only_what_links_end_at();
 
     void save_dialog_loading_data();
     void save_dialog_loading();
@@ -324,7 +324,7 @@ void TestFileDialogs::missing_last_dir_and_drive_fall_back_to_home()
     e.open_file();
 }
 
-void TestFileDialogs::the_file_list_shows_regular_files_only()
+void TestFileDialogs::the_lists_show_only_what_links_end_at()
 {
     // A FIFO, or a link to one, would freeze the preview that selecting it starts.
     QCOMPARE(::mkfifo(QFile::encodeName(at("fifo.nol")).constData(), 0600), 0);
@@ -335,6 +335,8 @@ void TestFileDialogs::the_file_list_shows_regular_files_only()
     e.scripts.push_back([&](QDialog& d) {
         const Controls f(d);
         QCOMPARE(f.File1->files(), (QStringList{"a.nol", "LOGO.NOL", "Mixed.Nol", "to_a.nol"}));
+        QVERIFY(f.Dir1->findItems(QStringLiteral("to_fifo.nol"), Qt::MatchExactly).isEmpty());
+        QCOMPARE(f.Dir1->findItems(QStringLiteral("sub"), Qt::MatchExactly).size(), 1);
         click(f.File1, QStringLiteral("to_a.nol"));
         QCOMPARE(grid_bits(f.MSFlexGrid2), sample_bits());
     });
