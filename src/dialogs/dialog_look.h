@@ -6,8 +6,11 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+#include <initializer_list>
 
 namespace dialog_look {
 
@@ -37,6 +40,32 @@ inline void fixed_frame(QDialog& dialog, const char* name, const QString& title,
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog.setFixedSize(twips_to_px(width), twips_to_px(height));
     colour(dialog);
+}
+
+// The places were measured for a narrower font than this platform's may be: the
+// window's font shrinks until every label shows its whole text within the width
+// given for it (wrapped where the label wraps) and its own height.
+struct LabelRoom {
+    const QLabel* label;
+    int width;
+};
+inline void fit_text(QWidget& window, std::initializer_list<LabelRoom> labels)
+{
+    const auto fits = [&labels](const QFont& font) {
+        const QFontMetrics metrics(font);
+        for (const LabelRoom& room : labels) {
+            const int flags = int(room.label->alignment()) | (room.label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needed = metrics.boundingRect(QRect(0, 0, room.width, 4 * room.label->height()), flags,
+                                                      room.label->text());
+            if (needed.width() > room.width || needed.height() > room.label->height())
+                return false;
+        }
+        return true;
+    };
+    QFont font = window.font();
+    while (!fits(font) && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    window.setFont(font);
 }
 
 // A control at its place, under its given name.

@@ -40,9 +40,6 @@ PortDialog::PortDialog(QWidget* owner) : QDialog(owner)
     label_ = new QLabel(QStringLiteral("Your mobile phone is connected to:"), this);
     place(label_, "Label1", 120, 90, 2565, 240);
     ports_ = new QComboBox(this);
-    ports_->addItems(port_entries());
-    // The list is as narrow as the window wants it; its drop-down shows whole paths.
-    ports_->view()->setMinimumWidth(ports_->view()->sizeHintForColumn(0) + 8);
     place(ports_, "Combo1", 2910, 45, 1515, 315);
     cancel_button_ = new ImageButton(ImageButton::Icon::CrossedBox, QStringLiteral("Cancel"), QStringLiteral("Cancel"), this);
     place(cancel_button_, "cancel_b", 2220, 450, 990, 360);
@@ -51,12 +48,18 @@ PortDialog::PortDialog(QWidget* owner) : QDialog(owner)
 
     connect(ok_button_, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(cancel_button_, &QAbstractButton::clicked, this, &PortDialog::reject);
+    dialog_look::fit_text(*this, {{label_, label_->width()}});
 }
 
 QString PortDialog::chosen_port() const { return ports_->currentIndex() < 0 ? QString() : ports_->currentText(); }
 
 void PortDialog::showEvent(QShowEvent* e)
 {
+    // The dialog outlives a command the user gave up, and phones and cables come and go.
+    ports_->clear();
+    ports_->addItems(port_entries());
+    // The list is as narrow as the window wants it; its drop-down shows whole paths.
+    ports_->view()->setMinimumWidth(ports_->view()->sizeHintForColumn(0) + 8);
     ports_->setCurrentIndex(0);
     QDialog::showEvent(e);
 }

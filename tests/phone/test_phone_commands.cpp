@@ -2,6 +2,7 @@
 // the calls, the port dialog and the remembered port, the number dialog, the
 // messages, and the error trap with a failure injected at any call.
 #include "main_window/main_window.h"
+#include "phone/link/phone_announcements.h"
 #include "platform/image_button.h"
 #include "support/fakes.h"
 #include "support/recording_phone.h"
@@ -10,7 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -459,6 +462,67 @@ private slots:
         // Shown again, it selects "COM1" whatever was chosen before.
         e->choose_port(0);
         e->upload();
+    }
+
+    void the_port_dialog_lists_the_phones_running_when_it_is_shown()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
+        qputenv("XDG_RUNTIME_DIR", folder->path().toUtf8());
+        auto lists = [](const QString& port, bool listed) {
+            return [port, listed](QDialog& d) {
+                QCOMPARE(child<QComboBox>(d, "Combo1")->findText(port) >= 4, listed);
+                QCOMPARE(child<QComboBox>(d, "Combo1")->currentText(), QStringLiteral("COM1"));
+                QTest::mouseClick(child<ImageButton>(d, "cancel_b"), Qt::LeftButton);
+            };
+        };
+        // Giving up keeps the dialog for the next command; a phone started meanwhile
+        // is listed there, and gone again once it has stopped.
+        auto e = editor();
+        e->scripts.push_back(lists(QStringLiteral("/dev/null"), false));
+        e->upload();
+        {
+            const phone_announcements::Announcement phone("/dev/null");
+            e->scripts.push_back(lists(QStringLiteral("/dev/null"), true));
+            e->upload();
+        }
+        e->scripts.push_back(lists(QStringLiteral("/dev/null"), false));
+        e->upload();
+    }
+
+    void the_dialogs_labels_show_their_whole_text()
+    {
+        // The labels' places were measured for another platform's font.
+        auto whole_text_shows = [](QDialog& d) {
+            const QList<QLabel*> labels = d.findChildren<QLabel*>();
+            QVERIFY(!labels.isEmpty());
+            for (const QLabel* label : labels) {
+                // What lies over the label, placed after it, hides the rest of it.
+                QRect room = label->geometry();
+                const qsizetype place = d.children().indexOf(label);
+                for (const QObject* o : d.children().mid(place + 1)) {
+                    const auto* w = qobject_cast<const QWidget*>(o);
+                    if (w && w->geometry().intersects(room) && w->x() > room.x())
+                        room.setRight(w->x() - 1);
+                }
+                const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+                const QRect needed =
+                    QFontMetrics(label->font()).boundingRect(QRect(0, 0, room.width(), 1000), flags, label->text());
+                QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                         qPrintable(QStringLiteral("%1: needs %2 x %3, has %4 x %5")
+                                        .arg(label->text())
+                                        .arg(needed.width())
+                                        .arg(needed.height())
+                                        .arg(room.width())
+                                        .arg(room.height())));
+            }
+            QTest::mouseClick(child<ImageButton>(d, "cancel_b"), Qt::LeftButton);
+        };
+        auto e = editor();
+        e->scripts.push_back(whole_text_shows);
+        e->upload();
+        e->scripts.push_back(whole_text_shows);
+        e->send();
     }
 
     void a_second_command_does_nothing_while_one_runs()
