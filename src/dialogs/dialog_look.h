@@ -9,8 +9,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
 #include <QWidget>
-#include <initializer_list>
+#include <vector>
 
 namespace dialog_look {
 
@@ -43,21 +45,32 @@ inline void fixed_frame(QDialog& dialog, const char* name, const QString& title,
 }
 
 // The places were measured for a narrower font than this platform's may be: the
-// window's font shrinks until every label shows its whole text within the width
-// given for it (wrapped where the label wraps) and its own height.
-struct LabelRoom {
-    const QLabel* label;
-    int width;
+// window's font shrinks until every text shows whole within the room it has.
+struct TextRoom {
+    QString text;
+    int width, height;
+    int flags;  // alignment, wrapping and mnemonics, as the control draws the text
 };
-inline void fit_text(QWidget& window, std::initializer_list<LabelRoom> labels)
+// A label's text within the width given for it (wrapped where the label wraps) and its own height.
+inline TextRoom room_of(const QLabel* label, int width)
 {
-    const auto fits = [&labels](const QFont& font) {
+    return {label->text(), width, label->height(), int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0)};
+}
+// An option button's text on one line beside its indicator.
+inline TextRoom room_of(const QRadioButton* button)
+{
+    const QStyle* style = button->style();
+    const int indicator = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                          style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+    return {button->text(), button->width() - indicator, button->height(), int(Qt::TextShowMnemonic)};
+}
+inline void fit_text(QWidget& window, const std::vector<TextRoom>& rooms)
+{
+    const auto fits = [&rooms](const QFont& font) {
         const QFontMetrics metrics(font);
-        for (const LabelRoom& room : labels) {
-            const int flags = int(room.label->alignment()) | (room.label->wordWrap() ? Qt::TextWordWrap : 0);
-            const QRect needed = metrics.boundingRect(QRect(0, 0, room.width, 4 * room.label->height()), flags,
-                                                      room.label->text());
-            if (needed.width() > room.width || needed.height() > room.label->height())
+        for (const TextRoom& room : rooms) {
+            const QRect needed = metrics.boundingRect(QRect(0, 0, room.width, 4 * room.height), room.flags, room.text);
+            if (needed.width() > room.width || needed.height() > room.height)
                 return false;
         }
         return true;

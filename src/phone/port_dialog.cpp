@@ -48,7 +48,7 @@ PortDialog::PortDialog(QWidget* owner) : QDialog(owner)
 
     connect(ok_button_, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(cancel_button_, &QAbstractButton::clicked, this, &PortDialog::reject);
-    dialog_look::fit_text(*this, {{label_, label_->width()}});
+    dialog_look::fit_text(*this, {dialog_look::room_of(label_, label_->width())});
 }
 
 QString PortDialog::chosen_port() const { return ports_->currentIndex() < 0 ? QString() : ports_->currentText(); }

@@ -29,7 +29,8 @@ SmsNumberDialog::SmsNumberDialog(QWidget* owner) : QDialog(owner)
     connect(ok_button_, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(cancel_button_, &QAbstractButton::clicked, this, &SmsNumberDialog::reject);
     // The text box lies over the end of the first label.
-    dialog_look::fit_text(*this, {{prompt_, number_->x() - prompt_->x()}, {models_, models_->width()}});
+    dialog_look::fit_text(*this, {dialog_look::room_of(prompt_, number_->x() - prompt_->x()),
+                                  dialog_look::room_of(models_, models_->width())});
 }
 
 QString SmsNumberDialog::number() const { return number_->text(); }

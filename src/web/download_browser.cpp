@@ -91,6 +91,7 @@ DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& ine
     place(page_count_label_, "Label5", 3255, 4620, 345, 225);
     status_ = status_label(this);
     place(status_, "Label1", 1770, 4905, 5055, 600);
+    fit_text(*options_, {page_label_, from_label_});
 
     // Opening.
     make_logo_grid(*detail_grid_);

@@ -54,6 +54,7 @@ UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWi
     connect(cancel_button_, &ImageButton::clicked, this, &UploadWindow::reject);
     status_ = status_label(this);
     place(status_, "Label3", 105, 3465, 4410, 270);
+    fit_text(*options_, {name_label_, keywords_label_});
 
     // Opening: the window's own grid shows the logo being edited.
     make_logo_grid(*logo_grid_);

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_look.h"
 #include "platform/grid_control.h"
+#include "web/category_options.h"
 #include "web/transfer.h"
 #include "web/web_look.h"
 
@@ -42,4 +43,14 @@ void WebWindow::make_logo_grid(GridControl& grid)
         grid.set_row_height(y, 23);
     for (int x = 0; x < logo::WIDTH; ++x)
         grid.set_col_width(x, 23);
+}
+
+void WebWindow::fit_text(const CategoryOptions& options, std::initializer_list<const QLabel*> labels)
+{
+    std::vector<dialog_look::TextRoom> rooms;
+    for (const QRadioButton* b : options.buttons())
+        rooms.push_back(dialog_look::room_of(b));
+    for (const QLabel* l : labels)
+        rooms.push_back(dialog_look::room_of(l, l->width()));
+    dialog_look::fit_text(*this, rooms);
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QDialog>
+#include <initializer_list>
 
+class CategoryOptions;
 class GridControl;
+class QLabel;
 class Transfer;
 
 class WebWindow : public QDialog {
@@ -26,6 +29,9 @@ protected:
 
     // A grid of one cell per logo pixel, each 23 twips square.
     static void make_logo_grid(GridControl& grid);
+    // The window's font shrinks until the category options and these labels show their
+    // whole text where they were placed.
+    void fit_text(const CategoryOptions& options, std::initializer_list<const QLabel*> labels);
 
     Transfer& inet_;
 

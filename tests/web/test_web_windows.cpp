@@ -74,6 +74,16 @@ struct WebEditor : Editor {
     }
 };
 
+// Every option and one-line label shows its whole text where it was placed.
+void texts_fit(QDialog& w)
+{
+    for (const QRadioButton* b : w.findChildren<QRadioButton*>())
+        QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
+    for (const QLabel* l : w.findChildren<QLabel*>())
+        if (!l->wordWrap())
+            QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
+}
+
 // The browser's controls by their given names.
 struct Browser {
     QDialog& w;
@@ -151,6 +161,14 @@ private slots:
             QVERIFY(child<QLabel>(w, "Label1")->font().bold());
         });
         QVERIFY(stub.targets().isEmpty());
+    }
+
+    void the_windows_show_their_whole_texts()
+    {
+        StubServer stub;
+        WebEditor editor(stub.base());
+        editor.browse([](QDialog& w) { texts_fit(w); });
+        editor.upload([](QDialog& w) { texts_fit(w); });
     }
 
     void paging_buttons_follow_the_pages()
