@@ -13,14 +13,7 @@ SaveDialog::SaveDialog(Module1& module1, LogoHost& host, QWidget* parent)
     : QDialog(parent), module1_(module1), host_(host), types_(files::written_formats())
 {
     using dialog_look::place;
-    setObjectName(QStringLiteral("save_form"));
-    setWindowTitle(QStringLiteral("Save to file"));
-    if (parent)
-        setWindowIcon(parent->windowIcon());
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    dialog_look::colour(*this);
-    setFixedSize(twips_to_px(6420), twips_to_px(4575));
+    dialog_look::fixed_frame(*this, "save_form", QStringLiteral("Save to file"), 6420, 4575);
 
     drive_list_ = new DriveList(this);
     place(drive_list_, "Drive1", 90, 150, 2520, 315);
