@@ -60,10 +60,7 @@ OpenDialog::OpenDialog(Module1& module1, LogoHost& host, QWidget* parent)
 void OpenDialog::load()
 {
     folder_list_->set_path(module1_.last_dir);
-    for (int r = 0; r < preview_grid_->rows(); ++r)
-        preview_grid_->set_row_height(r, 30);
-    for (int c = 0; c < preview_grid_->cols(); ++c)
-        preview_grid_->set_col_width(c, 30);
+    preview_grid_->set_cell_size(30);
     picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
     picture_.fill(palette().color(QPalette::Button));
     type_list_->setCurrentIndex(0);

@@ -69,10 +69,7 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
         grid->set_cols(logo::WIDTH);
         grid->set_back_colour(GRID_GREEN);
         grid->set_grid_colour(GRID_LINES);
-        for (int r = 0; r < logo::HEIGHT; ++r)
-            grid->set_row_height(r, twips);
-        for (int c = 0; c < logo::WIDTH; ++c)
-            grid->set_col_width(c, twips);
+        grid->set_cell_size(twips);
         return grid;
     };
     edit_grid_ = make_grid("MSFlexGrid1", twips_rect(480, 345, 6480, 1260), 97);
@@ -188,14 +185,8 @@ bool MainWindow::event(QEvent* e)
 
 void MainWindow::activate()
 {
-    for (int r = 0; r < edit_grid_->rows(); ++r) {
-        edit_grid_->set_row_height(r, 97);
-        preview_grid_->set_row_height(r, 23);
-    }
-    for (int c = 0; c < edit_grid_->cols(); ++c) {
-        edit_grid_->set_col_width(c, 97);
-        preview_grid_->set_col_width(c, 23);
-    }
+    edit_grid_->set_cell_size(97);
+    preview_grid_->set_cell_size(23);
     if (picture_.size() != QSize(logo::WIDTH, logo::HEIGHT)) {
         picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
         picture_.fill(Qt::white);

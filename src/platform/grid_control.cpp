@@ -82,6 +82,17 @@ void GridControl::set_col_width(int col, int twips)
     layout_changed();
 }
 
+void GridControl::set_cell_size(int twips)
+{
+    const auto is_size = [twips](int t) { return t == twips; };
+    if (std::all_of(row_twips_.begin(), row_twips_.end(), is_size) &&
+        std::all_of(col_twips_.begin(), col_twips_.end(), is_size))
+        return;
+    std::fill(row_twips_.begin(), row_twips_.end(), twips);
+    std::fill(col_twips_.begin(), col_twips_.end(), twips);
+    layout_changed();
+}
+
 void GridControl::layout_changed()
 {
     auto edges = [](const std::vector<int>& twips, std::vector<int>& out) {

@@ -26,6 +26,8 @@ public:
     int col_width(int col) const;
     void set_row_height(int row, int twips);
     void set_col_width(int col, int twips);
+    // Every row and column the same size, laid out once.
+    void set_cell_size(int twips);
 
     void set_back_colour(QColor c);
     void set_grid_colour(QColor c);

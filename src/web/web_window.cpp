@@ -39,10 +39,7 @@ void WebWindow::make_logo_grid(GridControl& grid)
 {
     grid.set_rows(logo::HEIGHT);
     grid.set_cols(logo::WIDTH);
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        grid.set_row_height(y, 23);
-    for (int x = 0; x < logo::WIDTH; ++x)
-        grid.set_col_width(x, 23);
+    grid.set_cell_size(23);
 }
 
 void WebWindow::fit_text(const CategoryOptions& options, std::initializer_list<const QLabel*> labels)
