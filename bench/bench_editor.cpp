@@ -2,7 +2,6 @@
 // Qt window started the same way), Invert of all 1008 pixels, and a 100-cell left drag,
 // each including its repaint. CPU times are this thread's own.
 #include "main_window/main_window.h"
-#include "platform/data_files.h"
 #include "platform/font_warmup.h"
 #include "platform/painted_icon_style.h"
 #include "first_frame.h"
@@ -30,8 +29,7 @@ int editor_first_frame(int argc, char** argv)
     FontWarmup fonts;
     QApplication app(argc, argv);
     const std::jthread font_list = fonts.application_ready();
-    use_painted_icon_style();
-    QApplication::setWindowIcon(program_icon());
+    use_program_look();
     FirstFrame watcher;
     static Module1 module1;
     auto* form = new MainWindow(module1);

@@ -1,7 +1,6 @@
 // The editor's command line, run as a user runs it, and what its start-up loads.
 #include "main_window/main_window.h"
 #include "mosaicon_config.h"
-#include "platform/data_files.h"
 #include "platform/painted_icon_style.h"
 
 #include <QApplication>
@@ -95,8 +94,7 @@ private slots:
     {
         QVERIFY2(image_plugins().isEmpty(), "an earlier test read an image; this one needs a fresh process");
         const QString chosen = QApplication::style()->name();
-        use_painted_icon_style();
-        QApplication::setWindowIcon(program_icon());
+        use_program_look();
         Module1 module1;
         MainWindow form(module1);
         form.show();

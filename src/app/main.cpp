@@ -1,6 +1,5 @@
 #include "main_window/main_window.h"
 #include "mosaicon_config.h"
-#include "platform/data_files.h"
 #include "phone/link/gammu_link.h"
 #include "phone/link/worker_link.h"
 #include "platform/font_warmup.h"
@@ -90,8 +89,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Mosaicon"));
     QApplication::setApplicationVersion(QStringLiteral(MOSAICON_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("net.telorika.Mosaicon"));
-    use_painted_icon_style();
-    QApplication::setWindowIcon(program_icon());
+    use_program_look();
 
     std::optional<QString> file;
     try {

@@ -1,5 +1,7 @@
 #include "platform/painted_icon_style.h"
 
+#include "platform/data_files.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,4 +52,10 @@ void use_painted_icon_style()
 {
     // By name, so that -style and QT_STYLE_OVERRIDE still choose the look.
     QApplication::setStyle(new PaintedIconStyle(QStyleFactory::create(QApplication::style()->name())));
+}
+
+void use_program_look()
+{
+    use_painted_icon_style();
+    QApplication::setWindowIcon(program_icon());
 }

@@ -18,3 +18,7 @@ public:
 // Puts the painted icons over the style the application would use. Call before the
 // first window is built: every menu bar asks for its overflow button's icon at once.
 void use_painted_icon_style();
+
+// What every window of the program looks like: the style above and the program's
+// window icon. The editor's start-up, its benchmark and its test set it alike.
+void use_program_look();
