@@ -16,6 +16,17 @@
 #include <memory>
 #include <vector>
 
+// The base address of a loopback port.
+inline QString loopback_address(quint16 port) { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+
+// A loopback address where nothing listens: a port that was free a moment ago.
+inline QString closed_address()
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    return loopback_address(closed.serverPort());
+}
+
 // mosaicon-server on a database of its own: by default a fresh one of its
 // sample logos, in a folder that goes with the server.
 class RealLogoServer {
@@ -73,7 +84,7 @@ public:
         });
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    QString base() const { return loopback_address(server_.serverPort()); }
     // Each request takes the next script; once they are used up, the fallback
     // answers (Qt sends a request again when its connection closes unanswered).
     void then(Script s) { scripts_.push_back(std::move(s)); }

@@ -92,11 +92,7 @@ private slots:
         using O = Transfer::Outcome;
         using S = StubServer;
         const QByteArray garbage("\x01\x02*\xFF\xFE;;**\x00\x80", 12);
-        const QString down = [] {
-            QTcpServer closed;  // a port that was free a moment ago
-            closed.listen(QHostAddress::LocalHost, 0);
-            return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-        }();
+        const QString down = closed_address();
         const struct {
             const char* name;
             S::Script script;  // none: the request goes to `base`

@@ -384,12 +384,7 @@ private slots:
 
     void server_down_holds_nothing()
     {
-        const QString down = [] {
-            QTcpServer closed;
-            closed.listen(QHostAddress::LocalHost, 0);
-            return QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-        }();
-        WebEditor editor(down);
+        WebEditor editor(closed_address());
         editor.module1.results_held = true;  // as if an earlier search had found something
         editor.module1.logo_list.assign(1, {});
         editor.browse([&](QDialog& w) {
