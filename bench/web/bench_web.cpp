@@ -4,6 +4,7 @@
 // and the share of a FIND spent drawing the 25 thumbnails.
 //   build/bench/web/bench_web [ROUNDS]     (offscreen unless a display is set)
 #include "main_window/main_window.h"
+#include "support/fakes.h"
 #include "support/logo_servers.h"
 #include "support/widgets.h"
 #include "timing.h"
@@ -15,22 +16,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <functional>
 
 namespace {
-
-// Runs each window the benchmark opens through its own script, without a modal loop.
-class ScriptRunner final : public ModalRunner {
-public:
-    std::function<void(QDialog&)> script;
-    void run(QDialog& dialog) override
-    {
-        dialog.show();
-        script(dialog);
-        if (dialog.isVisible())
-            dialog.reject();
-    }
-};
 
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
@@ -67,9 +54,9 @@ int main(int argc, char** argv)
     MainWindow form(module1);
     form.services().settings = make_settings_store(dir.filePath("TELORIKA.ini"));
     form.services().settings->set_value("Web", "Server", server.base());
-    auto runner = std::make_unique<ScriptRunner>();
-    ScriptRunner& scripts = *runner;
-    form.services().modal = std::move(runner);
+    // Each window the benchmark opens runs its own script, without a modal loop.
+    std::vector<ScriptedModal::Script> scripts;
+    form.services().modal = std::make_unique<ScriptedModal>(scripts);
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
 
@@ -87,7 +74,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> find, paging, drawing, take;
-    scripts.script = [&](QDialog& w) {
+    scripts.push_back([&](QDialog& w) {
         auto& browser = static_cast<DownloadBrowser&>(w);
         auto* grid = child<GridControl>(w, "tab1");
         (void)QTest::qWaitForWindowExposed(&w);
@@ -107,13 +94,13 @@ int main(int argc, char** argv)
             grid->repaint();
             paging.push_back(now_ms() - t);
         }
-    };
+    });
     click(child<QWidget>(form, "from_net"));
 
     // Each take closes the browser; it reopens on the held page.
     auto* edit_grid = child<GridControl>(form, "MSFlexGrid1");
     for (int i = 0; i < rounds; ++i) {
-        scripts.script = [&](QDialog& w) {
+        scripts.push_back([&, i](QDialog& w) {
             auto* grid = child<GridControl>(w, "tab1");
             const QPoint cell = grid->cell_rect(i / 5 % 5, i % 5).center();
             QTest::mouseClick(grid, Qt::LeftButton, {}, cell);
@@ -121,7 +108,7 @@ int main(int argc, char** argv)
             QTest::mouseDClick(grid, Qt::LeftButton, {}, cell);
             edit_grid->repaint();
             take.push_back(now_ms() - t);
-        };
+        });
         click(child<QWidget>(form, "from_net"));
     }
 
