@@ -13,8 +13,6 @@ constexpr int COLUMNS = 5;
 constexpr int CELL_WIDTH = 1500;  // twips
 constexpr int CELL_HEIGHT = 800;
 
-QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 // Thumbnails: set pixels in SET_COLOUR on the picture's white ground.
 const QRgb THUMB_GROUND = qRgb(255, 255, 255);
 const QRgb THUMB_SET = qRgb(0, 0, 1);
@@ -188,7 +186,8 @@ void DownloadBrowser::show_logos()
             result_grid_->set_cell_picture_alignment(Qt::AlignCenter);
             result_grid_->set_cell_picture(QPixmap::fromImage(thumbnail_));
             result_grid_->set_cell_alignment(Qt::AlignHCenter | Qt::AlignBottom);
-            result_grid_->set_cell_text(text(web.name) + QStringLiteral(" (") + QString::number(web.count) + u')');
+            result_grid_->set_cell_text(QString::fromStdString(web.name) + QStringLiteral(" (") + QString::number(web.count)
+                                        + u')');
         }
         grid_ready_ = true;
         // The move to the first cell counts as entering it, also when it is current already.
@@ -224,7 +223,7 @@ void DownloadBrowser::result_double_clicked()
             return;
     }
     module1_.logo_bits = QString::fromStdString(logo::from_hex_to_bin(web.hex));
-    module1_.logo_name = text(web.name);
+    module1_.logo_name = QString::fromStdString(web.name);
     host_.paintlogo(LogoHost::PaintFrom::buffer);
     accept();
 }
@@ -234,7 +233,7 @@ void DownloadBrowser::show_page_figures()
     for (QLabel* l : {page_label_, page_no_label_, from_label_, page_count_label_})
         l->show();
     page_no_label_->setText(QString::number(module1_.page_no));
-    page_count_label_->setText(text(module1_.page_count));
+    page_count_label_->setText(QString::fromStdString(module1_.page_count));
 }
 
 void DownloadBrowser::clear_next_prev()
