@@ -104,12 +104,10 @@ DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& ine
         next_button_->setVisible(!protocol::page_count_equals(module1_.page_count, module1_.page_no));
         show_logos();
         result_grid_->setEnabled(true);
-        grid_ready_ = true;
     } else {
         for (QLabel* l : {page_label_, page_no_label_, from_label_, page_count_label_})
             l->hide();
         result_grid_->setEnabled(false);
-        grid_ready_ = false;
     }
 }
 
