@@ -240,15 +240,20 @@ void DownloadBrowser::clear_next_prev()
     next_button_->hide();
 }
 
-void DownloadBrowser::find_clicked()
+bool DownloadBrowser::search_from(int offset)
 {
-    if (!may_request())
-        return;
-    module1_.list_offset = 0;
+    module1_.list_offset = offset;
     download_from_net();
     if (closing())
-        return;
+        return false;
     show_page_figures();
+    return true;
+}
+
+void DownloadBrowser::find_clicked()
+{
+    if (!may_request() || !search_from(0))
+        return;
     prev_button_->hide();
     next_button_->setVisible(!protocol::page_count_equals(module1_.page_count, module1_.page_no));
 }
@@ -258,24 +263,16 @@ void DownloadBrowser::next_clicked()
     if (!may_request())
         return;
     prev_button_->show();
-    module1_.list_offset += static_cast<int>(protocol::PAGE_SIZE);
-    download_from_net();
-    if (closing())
+    if (!search_from(module1_.list_offset + static_cast<int>(protocol::PAGE_SIZE)))
         return;
-    show_page_figures();
     if (protocol::page_count_equals(module1_.page_count, module1_.page_no))
         next_button_->hide();
 }
 
 void DownloadBrowser::prev_clicked()
 {
-    if (!may_request())
+    if (!may_request() || !search_from(module1_.list_offset - static_cast<int>(protocol::PAGE_SIZE)))
         return;
-    module1_.list_offset -= static_cast<int>(protocol::PAGE_SIZE);
-    download_from_net();
-    if (closing())
-        return;
-    show_page_figures();
     if (module1_.list_offset == 0)
         prev_button_->hide();
     next_button_->show();

@@ -33,6 +33,8 @@ public:
     void clear_next_prev();
 
 private:
+    // One search from `offset`, then its page figures; false when the window closed during it.
+    bool search_from(int offset);
     void find_clicked();
     void next_clicked();
     void prev_clicked();
