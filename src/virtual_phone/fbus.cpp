@@ -15,6 +15,14 @@ std::size_t frame_size(std::size_t data_length)
     return 6 + data_length + data_length % 2 + 2;
 }
 
+// The two XOR checksums of a frame's bytes before them: of the even and of the odd places.
+std::pair<std::uint8_t, std::uint8_t> checksums(std::span<const std::uint8_t> bytes)
+{
+    std::uint8_t even = 0, odd = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) (i % 2 ? odd : even) ^= bytes[i];
+    return {even, odd};
+}
+
 }  // namespace
 
 Bytes encode_frame(std::uint8_t type, std::span<const std::uint8_t> data,
@@ -25,8 +33,7 @@ Bytes encode_frame(std::uint8_t type, std::span<const std::uint8_t> data,
               static_cast<std::uint8_t>(data.size() % 256)};
     out.insert(out.end(), data.begin(), data.end());
     if (data.size() % 2) out.push_back(0x00);
-    std::uint8_t even = 0, odd = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) (i % 2 ? odd : even) ^= out[i];
+    const auto [even, odd] = checksums(out);
     out.push_back(even);
     out.push_back(odd);
     return out;
@@ -139,8 +146,7 @@ void FrameReader::scan()
         const std::size_t size = frame_size(length);
         if (buffer_.size() < size) return;
 
-        std::uint8_t even = 0, odd = 0;
-        for (std::size_t i = 0; i < size - 2; ++i) (i % 2 ? odd : even) ^= buffer_[i];
+        const auto [even, odd] = checksums(std::span(buffer_).first(size - 2));
         if (even != buffer_[size - 2] || odd != buffer_[size - 1]) {
             drop(1, "a frame with a bad checksum");
             continue;
