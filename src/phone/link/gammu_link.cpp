@@ -5,7 +5,6 @@
 #include <gammu.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -73,9 +72,8 @@ public:
     void Fetch(std::int32_t kind, bool flag) override;
     std::int16_t Pixel(std::int16_t x, std::int16_t y) override
     {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_)
-            return 1;
-        return dark_[static_cast<std::size_t>(y * logo::WIDTH + x)] ? 0 : 1;
+        // Nothing is set beyond the size the phone reported.
+        return dark_.pixel(x, y) ? 0 : 1;
     }
     void SetPixel(std::int16_t x, std::int16_t y, std::int16_t value) override
     {
@@ -85,7 +83,7 @@ public:
         // A logo that is drawn on is a whole logo, whatever the phone had.
         width_ = logo::WIDTH;
         height_ = logo::HEIGHT;
-        dark_[static_cast<std::size_t>(y * logo::WIDTH + x)] = value == 0;
+        dark_.set_pixel(x, y, value == 0);
     }
     void SetKind(std::int32_t kind) override
     {
@@ -108,13 +106,13 @@ private:
         std::strncpy(b.NetworkCode, net_code_.c_str(), sizeof b.NetworkCode - 1);
         for (int y = 0; y < logo::HEIGHT; ++y)
             for (int x = 0; x < logo::WIDTH; ++x)
-                if (dark_[static_cast<std::size_t>(y * logo::WIDTH + x)])
+                if (dark_.pixel(x, y))
                     GSM_SetPointBitmap(&b, x, y);
         return b;
     }
 
     GammuLink& link_;
-    std::array<bool, logo::PIXELS> dark_{};
+    logo::Bitmap dark_;
     std::int16_t width_ = 0;
     std::int16_t height_ = 0;
     std::int32_t kind_ = 2;
@@ -267,10 +265,10 @@ void GammuLogo::Fetch(std::int32_t kind, bool)
     // The frame's network code is not kept: the phone's network information is.
     width_ = static_cast<std::int16_t>(std::min<std::size_t>(b.BitmapWidth, logo::WIDTH));
     height_ = static_cast<std::int16_t>(std::min<std::size_t>(b.BitmapHeight, logo::HEIGHT));
-    dark_.fill(false);
+    dark_ = logo::Bitmap{};
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
-            dark_[static_cast<std::size_t>(y * logo::WIDTH + x)] = GSM_IsPointBitmap(&b, x, y);
+            dark_.set_pixel(x, y, GSM_IsPointBitmap(&b, x, y));
 }
 
 void GammuLogo::Store()
