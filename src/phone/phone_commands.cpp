@@ -11,9 +11,6 @@
 namespace {
 const QString SETTINGS_SECTION = QStringLiteral("Connect");
 const QString SETTINGS_KEY = QStringLiteral("Com");
-constexpr std::int32_t OPERATOR_LOGO = 2;
-constexpr std::int16_t DARK = 0;
-constexpr std::int16_t LIGHT = 1;
 
 // The phone settles after the link opens while the window goes on handling events.
 constexpr int PASSES_AFTER_CONNECT_DOWNLOAD = 1000;
@@ -85,7 +82,7 @@ bool PhoneCommands::connect_link(Command command, Pointer& pointer, QString& por
         port_tried = port;
         link_.Connect((port + QStringLiteral("F")).toStdString());
         if (command == Command::download)
-            link_.Logo().Fetch(OPERATOR_LOGO, true);
+            link_.Logo().Fetch(PhoneLogo::OPERATOR_LOGO, true);
         if (!remembered)
             services_.settings->set_value(SETTINGS_SECTION, SETTINGS_KEY, port);
         pump(command == Command::download ? PASSES_AFTER_CONNECT_DOWNLOAD : PASSES_AFTER_CONNECT_UPLOAD);
@@ -117,8 +114,8 @@ void PhoneCommands::download_from_phone()
             return;
         PhoneLogo& logo = link_.Logo();
         logo.SetNetCode(module1_.net_code.toStdString());
-        logo.SetKind(OPERATOR_LOGO);
-        logo.Fetch(OPERATOR_LOGO, true);
+        logo.SetKind(PhoneLogo::OPERATOR_LOGO);
+        logo.Fetch(PhoneLogo::OPERATOR_LOGO, true);
         pump(1);
         module1_.logo_name = QStringLiteral("from_phone");
         module1_.logo_path.clear();
@@ -145,7 +142,7 @@ void PhoneCommands::download_logo(Pointer& pointer)
         // Every position is asked, whatever size the phone reported.
         for (int x = 0; x < logo::WIDTH; ++x)
             for (int y = 0; y < logo::HEIGHT; ++y)
-                if (logo.Pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == DARK) {
+                if (logo.Pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == PhoneLogo::DARK) {
                     editor_.edit_grid.set_cell_colour(y, x, logo::SET_COLOUR);
                     editor_.preview_grid.set_cell_colour(y, x, logo::SET_COLOUR);
                     editor_.picture.setPixel(x, y, qRgb(0, 0, 0));
@@ -159,15 +156,15 @@ void PhoneCommands::download_logo(Pointer& pointer)
 PhoneLogo& PhoneCommands::logo_from_grid()
 {
     const std::string net_code = module1_.net_code.toStdString();
-    link_.Logo().SetKind(OPERATOR_LOGO);
+    link_.Logo().SetKind(PhoneLogo::OPERATOR_LOGO);
     link_.Logo().SetNetCode(net_code);
-    link_.Logo().Fetch(OPERATOR_LOGO, true);
+    link_.Logo().Fetch(PhoneLogo::OPERATOR_LOGO, true);
     editor_.edit_grid.set_redraw(false);
     editor_.preview_grid.set_redraw(false);
     for (int x = 0; x < logo::WIDTH; ++x)
         for (int y = 0; y < logo::HEIGHT; ++y)
             link_.Logo().SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                  editor_.edit_grid.cell_colour(y, x) != 0 ? DARK : LIGHT);
+                                  editor_.edit_grid.cell_colour(y, x) != 0 ? PhoneLogo::DARK : PhoneLogo::LIGHT);
     PhoneLogo& logo = link_.Logo();
     logo.SetNetCode(net_code);
     return logo;

@@ -50,7 +50,7 @@ std::string failure(const char* what, GSM_Error e)
 
 void require_operator_logo(std::int32_t kind)
 {
-    if (kind != 2)
+    if (kind != PhoneLogo::OPERATOR_LOGO)
         throw PhoneLinkError("Logo kind " + std::to_string(kind) + " is not supported; only 2, the operator logo");
 }
 
@@ -73,7 +73,7 @@ public:
     std::int16_t Pixel(std::int16_t x, std::int16_t y) override
     {
         // Nothing is set beyond the size the phone reported.
-        return dark_.pixel(x, y) ? 0 : 1;
+        return dark_.pixel(x, y) ? DARK : LIGHT;
     }
     void SetPixel(std::int16_t x, std::int16_t y, std::int16_t value) override
     {
@@ -83,7 +83,7 @@ public:
         // A logo that is drawn on is a whole logo, whatever the phone had.
         width_ = logo::WIDTH;
         height_ = logo::HEIGHT;
-        dark_.set_pixel(x, y, value == 0);
+        dark_.set_pixel(x, y, value == DARK);
     }
     void SetKind(std::int32_t kind) override
     {
@@ -115,7 +115,7 @@ private:
     logo::Bitmap dark_;
     std::int16_t width_ = 0;
     std::int16_t height_ = 0;
-    std::int32_t kind_ = 2;
+    std::int32_t kind_ = OPERATOR_LOGO;
     std::string net_code_;
     std::int16_t send_failed_ = 0;
 };

@@ -15,11 +15,16 @@ public:
 
 class PhoneLogo {
 public:
+    // The only kind of logo asked for: the operator logo.
+    static constexpr std::int32_t OPERATOR_LOGO = 2;
+    // Pixel values as Pixel answers them; SetPixel takes anything but DARK as light.
+    static constexpr std::int16_t DARK = 0;
+    static constexpr std::int16_t LIGHT = 1;
+
     virtual ~PhoneLogo() = default;
     virtual std::int16_t SendFailed() = 0;
     virtual void Store() = 0;
     virtual void Fetch(std::int32_t kind, bool flag) = 0;
-    // 0 = dark (set), anything else = light.
     virtual std::int16_t Pixel(std::int16_t x, std::int16_t y) = 0;
     virtual void SetPixel(std::int16_t x, std::int16_t y, std::int16_t value) = 0;
     virtual void SetKind(std::int32_t kind) = 0;
