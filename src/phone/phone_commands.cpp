@@ -156,16 +156,16 @@ void PhoneCommands::download_logo(Pointer& pointer)
 PhoneLogo& PhoneCommands::logo_from_grid()
 {
     const std::string net_code = module1_.net_code.toStdString();
-    link_.Logo().SetKind(PhoneLogo::OPERATOR_LOGO);
-    link_.Logo().SetNetCode(net_code);
-    link_.Logo().Fetch(PhoneLogo::OPERATOR_LOGO, true);
+    PhoneLogo& logo = link_.Logo();
+    logo.SetKind(PhoneLogo::OPERATOR_LOGO);
+    logo.SetNetCode(net_code);
+    logo.Fetch(PhoneLogo::OPERATOR_LOGO, true);
     editor_.edit_grid.set_redraw(false);
     editor_.preview_grid.set_redraw(false);
     for (int x = 0; x < logo::WIDTH; ++x)
         for (int y = 0; y < logo::HEIGHT; ++y)
-            link_.Logo().SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                  editor_.edit_grid.cell_colour(y, x) != 0 ? PhoneLogo::DARK : PhoneLogo::LIGHT);
-    PhoneLogo& logo = link_.Logo();
+            logo.SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                          logo::cell_is_set(editor_.edit_grid.cell_colour(y, x)) ? PhoneLogo::DARK : PhoneLogo::LIGHT);
     logo.SetNetCode(net_code);
     return logo;
 }
