@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     try {
         options = parse_options({argv + 1, argv + argc});
     } catch (const std::invalid_argument& e) {
-        std::cerr << "mosaicon-phone: " << e.what() << "\n";
+        log_line(e.what());
         return 2;
     }
     if (options.help) {
