@@ -26,6 +26,8 @@ const char* const SMS_CENTRE = "+420602909909";
 const char* const SMS_CENTRE_NAME = "SMS centre";
 // Network refusal: "short message transfer rejected".
 constexpr std::uint8_t REFUSED_CAUSE = 0x15;
+// What the phone itself could not send: "protocol error, unspecified".
+constexpr std::uint8_t NOT_SENT_CAUSE = 0x6f;
 
 Reply reply(std::uint8_t type, std::uint8_t code, const fbus::Bytes& body = {})
 {
@@ -36,6 +38,11 @@ Reply reply(std::uint8_t type, std::uint8_t code, const fbus::Bytes& body = {})
 }
 
 Answer unanswered(const std::string& why) { return {{}, why}; }
+
+Answer sms_not_sent(const std::string& why)
+{
+    return {{reply(SMS_TYPE, 0x03, {0x00, 0x00, NOT_SENT_CAUSE})}, "SMS not sent: " + why};
+}
 
 std::string describe(std::uint8_t type, const fbus::Bytes& request)
 {
@@ -207,14 +214,14 @@ Answer Phone::send_sms(const fbus::Bytes& request)
     const auto sms = request.size() > 6 ? decode_submit(std::span(request).subspan(6), reason) : std::nullopt;
     if (!sms) {
         if (reason.empty()) reason = "an empty SMS frame";
-        return {{reply(SMS_TYPE, 0x03, {0x00, 0x00, 0x6f})}, "SMS not sent: " + reason};
+        return sms_not_sent(reason);
     }
     if (refuse_sms_)
         return {{reply(SMS_TYPE, 0x03, {0x00, 0x00, REFUSED_CAUSE})}, "SMS to " + sms->number + " refused by the network"};
     try {
         state_.add_to_outbox(outbox_record(*sms, std::time(nullptr)));
     } catch (const std::exception& e) {
-        return {{reply(SMS_TYPE, 0x03, {0x00, 0x00, 0x6f})}, std::string("SMS not sent: ") + e.what()};
+        return sms_not_sent(e.what());
     }
     ++message_reference_;
     return {{reply(SMS_TYPE, 0x02, {0x00, message_reference_})},
