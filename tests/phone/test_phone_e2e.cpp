@@ -1,6 +1,7 @@
 // The editor's phone commands through the real libgammu backend and its worker
 // thread, against mosaicon-phone on a pseudo-terminal.
 #include "main_window/main_window.h"
+#include "model/logo.h"
 #include "phone/link/gammu_link.h"
 #include "phone/link/worker_link.h"
 #include "platform/image_button.h"
@@ -13,22 +14,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <signal.h>
-#include <sstream>
 
 using namespace std::chrono_literals;
 
 namespace {
-// The phone's logo as its state folder shows it: 14 lines of '#' and '.'.
+// The phone's logo as its state folder shows it: the network code, then the picture.
 std::string phone_logo_bits(const PhoneProcess& phone)
 {
-    std::istringstream in(read_text(phone.state() / "logo.txt"));
-    std::string line;
-    std::getline(in, line);  // the network code
-    std::string bits;
-    while (std::getline(in, line) && bits.size() < logo::PIXELS)
-        for (char c : line.substr(0, logo::WIDTH))
-            bits += c == '#' ? '1' : '0';
-    return bits;
+    const std::string text = read_text(phone.state() / "logo.txt");
+    return logo::bits_from_text_picture(std::string_view(text).substr(text.find('\n') + 1));
 }
 
 // Short deadlines keep a phone that never answers from holding the test for long.
