@@ -1,7 +1,5 @@
 #include "pg_storage.h"
 
-#include "protocol.h"
-
 #include <libpq-fe.h>
 #include <poll.h>
 #include <unistd.h>
@@ -173,7 +171,7 @@ public:
         for (int i = 0; i < n; ++i) {
             LogoRow row;
             row.id = std::stoll(PQgetvalue(r, i, 0));
-            row.category = category_index(PQgetvalue(r, i, 1)).value_or(static_cast<int>(CATEGORIES.size()) - 1);
+            row.category = stored_category(PQgetvalue(r, i, 1));
             row.uploader = PQgetvalue(r, i, 2);
             row.name = PQgetvalue(r, i, 3);
             row.keywords = PQgetvalue(r, i, 4);
@@ -295,9 +293,8 @@ namespace {
 // True when stored, false when the name is taken.
 bool insert_row(PgConnection& c, LogoRow& row)
 {
-    const auto r = c.run("insert", {std::string(CATEGORIES.at(static_cast<std::size_t>(row.category))),
-                                    row.uploader, row.name, row.keywords, row.hex, std::to_string(row.count),
-                                    std::to_string(row.created)});
+    const auto r = c.run("insert", {std::string(category_word(row.category)), row.uploader, row.name, row.keywords,
+                                    row.hex, std::to_string(row.count), std::to_string(row.created)});
     if (PQntuples(r.get()) == 0)
         return false;
     row.id = std::stoll(PQgetvalue(r.get(), 0, 0));

@@ -1,7 +1,5 @@
 #include "sqlite_storage.h"
 
-#include "protocol.h"
-
 #include <sqlite3.h>
 
 namespace server {
@@ -238,11 +236,6 @@ SqliteStorage::Lease SqliteStorage::lease()
 
 namespace {
 
-std::string_view category_word(int category)
-{
-    return CATEGORIES.at(static_cast<std::size_t>(category));
-}
-
 // True when stored, false when the name is taken.
 bool insert_row(const SqliteConnection& c, LogoRow& row)
 {
@@ -313,7 +306,7 @@ void SqliteStorage::follow(ChangeSink& sink)
     while (q.step()) {
         LogoRow row;
         row.id = q.integer(0);
-        row.category = category_index(q.text(1)).value_or(static_cast<int>(CATEGORIES.size()) - 1);
+        row.category = stored_category(q.text(1));
         row.uploader = q.text(2);
         row.name = q.text(3);
         row.keywords = q.text(4);

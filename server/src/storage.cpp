@@ -1,6 +1,7 @@
 #include "storage.h"
 
 #include "pg_storage.h"
+#include "protocol.h"
 #include "sqlite_storage.h"
 
 #include <algorithm>
@@ -17,6 +18,13 @@ std::unique_ptr<Storage> open_storage(const std::string& where)
     if (is_database_uri(where))
         return std::make_unique<PgStorage>(where);
     return std::make_unique<SqliteStorage>(where);
+}
+
+std::string_view category_word(int category) { return CATEGORIES.at(static_cast<std::size_t>(category)); }
+
+int stored_category(std::string_view word)
+{
+    return category_index(word).value_or(static_cast<int>(CATEGORIES.size()) - 1);
 }
 
 std::string describe_place(std::string_view where)

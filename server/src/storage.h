@@ -73,6 +73,11 @@ public:
 bool is_database_uri(std::string_view where);
 std::unique_ptr<Storage> open_storage(const std::string& where);
 
+// The word a row's category is stored as, and the category of a stored word;
+// a word the server does not know reads as the last category.
+std::string_view category_word(int category);
+int stored_category(std::string_view word);
+
 // The place as it may be shown in a log: without a password.
 std::string describe_place(std::string_view where);
 
