@@ -65,7 +65,8 @@ const std::vector<Prepared>& prepared_statements()
          "UPDATE logos SET count = count + 1 FROM (SELECT set_config('synchronous_commit', 'off', true)) AS quick "
          "WHERE name = $1 RETURNING count"},
         {"match", "SELECT id FROM logos WHERE words @@ to_tsquery('simple', $1)"},
-        {"all", std::string("SELECT ") + ROW_COLUMNS + " FROM logos ORDER BY category, count DESC, created DESC, name"},
+        // In no particular order: the catalog sorts what it loads.
+        {"all", std::string("SELECT ") + ROW_COLUMNS + " FROM logos"},
         {"rows", std::string("SELECT ") + ROW_COLUMNS + " FROM logos WHERE id = ANY ($1::bigint[])"},
         {"any", "SELECT EXISTS (SELECT 1 FROM logos)"},
         {"lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
