@@ -136,11 +136,8 @@ std::string Catalog::search(const std::vector<std::string>& words, std::optional
 {
     // Case does not change what a word finds.
     std::string key = category ? std::to_string(*category) : "-";
-    for (const auto& word : words) {
-        key += ' ';
-        for (const char c : word)
-            key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (const auto& word : words)
+        key += ' ' + lower_case(word);
 
     std::shared_lock lock(mutex_);
     auto found = cached(key);

@@ -59,6 +59,13 @@ std::size_t utf8_length(std::string_view s, std::size_t i)
 
 }  // namespace
 
+std::string lower_case(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), lower);
+    return out;
+}
+
 std::optional<int> category_index(std::string_view word)
 {
     for (std::size_t i = 0; i < CATEGORIES.size(); ++i)

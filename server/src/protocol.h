@@ -32,6 +32,10 @@ inline constexpr std::size_t MAX_KEYWORD_CHARS = 256;
 inline constexpr const auto& CATEGORIES = protocol::CATEGORY_WORDS;
 inline constexpr std::string_view NO_CATEGORY = protocol::KEYWORD_CATEGORY;
 
+// The text with its ASCII letters in lower case, the way category words and
+// search words ignore case.
+std::string lower_case(std::string_view text);
+
 // Index into CATEGORIES of a category word, ignoring case.
 std::optional<int> category_index(std::string_view word);
 
