@@ -164,13 +164,7 @@ public:
     void forget(Connection* connection);
     void begin_stop();
     HttpReply call_handler(const HttpRequest& request);
-    void log(std::string_view line) const
-    {
-        if (log_)
-            log_(line);
-        else
-            write_stderr(line);
-    }
+    void log(std::string_view line) const { write_log(log_, line); }
 
     const HttpLimits limits_;
     const Handler handler_;

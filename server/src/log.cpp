@@ -89,4 +89,12 @@ void write_stderr(std::string_view line)
     }
 }
 
+void write_log(const std::function<void(std::string_view)>& sink, std::string_view line)
+{
+    if (sink)
+        sink(line);
+    else
+        write_stderr(line);
+}
+
 }  // namespace server

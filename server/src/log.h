@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,8 @@ std::string note_line(std::string_view text);
 
 // Writes a whole line with one system call, so lines from several threads do not interleave.
 void write_stderr(std::string_view line);
+
+// Hands the line to sink, or writes it to standard error when there is none.
+void write_log(const std::function<void(std::string_view)>& sink, std::string_view line);
 
 }  // namespace server

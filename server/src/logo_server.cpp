@@ -57,13 +57,7 @@ ServerSettings with_clock(ServerSettings settings)
 LogoServer::LogoServer(ServerSettings settings)
     : settings_(with_clock(std::move(settings))),
       logos_(settings_.db_path, settings_.seed ? sample_logos(settings_.clock()) : std::vector<LogoRow>{},
-             [this](std::string_view line) {
-                 const auto note = note_line(line);
-                 if (settings_.log)
-                     settings_.log(note);
-                 else
-                     write_stderr(note);
-             }),
+             [this](std::string_view line) { write_log(settings_.log, note_line(line)); }),
       http_(std::make_unique<HttpServer>(settings_.limits, settings_.threads,
                                          [this](const HttpRequest& request) { return handle(request); },
                                          settings_.log))
