@@ -163,6 +163,7 @@ public:
     bool take_request_token(const std::string& client);
     void forget(Connection* connection);
     void begin_stop();
+    std::vector<std::shared_ptr<Connection>> open_connections() const;
     HttpReply call_handler(const HttpRequest& request);
     void log(std::string_view line) const { write_log(log_, line); }
 
@@ -467,6 +468,16 @@ void HttpServer::Impl::forget(Connection* connection)
     accept();
 }
 
+std::vector<std::shared_ptr<HttpServer::Connection>> HttpServer::Impl::open_connections() const
+{
+    // A copy, since closing a connection takes it out of the map.
+    std::vector<std::shared_ptr<Connection>> open;
+    open.reserve(connections_.size());
+    for (const auto& entry : connections_)
+        open.push_back(entry.second);
+    return open;
+}
+
 void HttpServer::Impl::begin_stop()
 {
     if (stopping_)
@@ -475,10 +486,7 @@ void HttpServer::Impl::begin_stop()
     beast::error_code ignored;
     acceptor_.close(ignored);
     retry_timer_.cancel();
-    std::vector<std::shared_ptr<Connection>> open;
-    for (const auto& entry : connections_)
-        open.push_back(entry.second);
-    for (const auto& connection : open)
+    for (const auto& connection : open_connections())
         connection->stop();
     if (connections_.empty())
         return;
@@ -486,10 +494,7 @@ void HttpServer::Impl::begin_stop()
     stop_timer_.async_wait([this](beast::error_code ec) {
         if (ec)
             return;
-        std::vector<std::shared_ptr<Connection>> left;
-        for (const auto& entry : connections_)
-            left.push_back(entry.second);
-        for (const auto& connection : left)
+        for (const auto& connection : open_connections())
             connection->abandon();
     });
 }
