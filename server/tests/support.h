@@ -23,8 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,6 +103,14 @@ inline std::vector<std::string> names(const Page& page)
 
 // Percent-encodes a query value as the editor does.
 inline std::string encode(const std::string& text) { return protocol::percent_encode(text); }
+
+// The logo code "L" and n in six digits.
+inline std::string code(int n)
+{
+    std::ostringstream s;
+    s << 'L' << std::setw(6) << std::setfill('0') << n;
+    return s.str();
+}
 
 // A valid hex form, different for each seed.
 inline std::string hex_of(int seed)

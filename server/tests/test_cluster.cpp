@@ -9,24 +9,15 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <iomanip>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 using namespace support;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string code(int n)
-{
-    std::ostringstream s;
-    s << 'L' << std::setw(6) << std::setfill('0') << n;
-    return s.str();
-}
 
 std::string upload_target(const std::string& code, const std::string& key)
 {

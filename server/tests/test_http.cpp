@@ -13,7 +13,6 @@
 #include <mutex>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 using namespace support;
@@ -144,13 +143,6 @@ protected:
     mutable std::mutex log_mutex_;
     std::string log_;
 };
-
-std::string code(int n)
-{
-    std::ostringstream s;
-    s << 'L' << std::setw(6) << std::setfill('0') << n;
-    return s.str();
-}
 
 TEST_P(ServerTest, PagesBreakAtTwentyFiveLogos)
 {
