@@ -47,7 +47,8 @@ private:
     std::function<void(std::string_view)> note_;
     Catalog catalog_;
     std::atomic<bool> ready_{false};
-    bool followed_ = false;  // the first load is no news
+    // The first load is no news; later ones come on the storage's follower thread.
+    std::atomic<bool> followed_{false};
     // Last, so it goes first: its follower calls into the members above.
     std::unique_ptr<Storage> storage_;
 };
