@@ -46,6 +46,12 @@ std::string from_bin_to_hex(std::string_view bits)
     return hex;
 }
 
+bool is_network_code(std::string_view code)
+{
+    const auto digit = [&code](std::size_t i) { return code[i] >= '0' && code[i] <= '9'; };
+    return code.size() == 6 && digit(0) && digit(1) && digit(2) && code[3] == ' ' && digit(4) && digit(5);
+}
+
 Bitmap Bitmap::from_bits(std::string_view bits)
 {
     Bitmap b;

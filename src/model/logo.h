@@ -42,6 +42,10 @@ std::string from_hex_to_bin(std::string_view hex);
 // character other than '1' counts as 0.
 std::string from_bin_to_hex(std::string_view bits);
 
+// A network code as operator logos carry it: three digits of country, a blank and
+// two digits of network ("230 02").
+bool is_network_code(std::string_view code);
+
 // One logo: exactly 72 x 14 pixels. Pixels off the logo read as clear and ignore writes.
 class Bitmap {
 public:

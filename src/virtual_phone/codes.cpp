@@ -12,15 +12,7 @@ constexpr std::uint8_t ALPHANUMERIC = 0xd0;
 // Room for a number in the phone's fixed fields: ten bytes of digits.
 constexpr std::size_t MAX_NUMBER_BYTES = 10;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
-
-bool valid_network_code(std::string_view code)
-{
-    return code.size() == 6 && is_digit(code[0]) && is_digit(code[1]) && is_digit(code[2]) &&
-        code[3] == ' ' && is_digit(code[4]) && is_digit(code[5]);
-}
 
 Bytes encode_network_code(std::string_view code)
 {

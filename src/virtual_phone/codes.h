@@ -17,8 +17,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::size_t BITMAP_BYTES = logo::PIXELS / 8;  // 126
 
-// "230 02": three digits of country, a blank, two digits of network.
-bool valid_network_code(std::string_view code);
 // Three bytes: MCC digits low nibble first, an unused nibble 0xf, the MNC digits.
 Bytes encode_network_code(std::string_view code);
 // Empty when the bytes hold no such code.

@@ -60,7 +60,7 @@ Options parse_options(const std::vector<std::string>& args)
             o.state = value();
         } else if (a == "--network") {
             o.network = value();
-            if (!valid_network_code(*o.network))
+            if (!logo::is_network_code(*o.network))
                 throw std::invalid_argument("--network needs a code like \"230 02\", not \"" + *o.network + "\"");
         } else if (a == "--link") {
             o.link = value();

@@ -94,7 +94,7 @@ PhoneState::PhoneState(std::filesystem::path folder) : folder_(std::move(folder)
     std::filesystem::create_directories(folder_);
 
     const auto network = read_file(folder_ / NETWORK_FILE);
-    if (network && valid_network_code(first_line(*network))) {
+    if (network && logo::is_network_code(first_line(*network))) {
         network_code_ = first_line(*network);
     } else {
         if (network) notes_.push_back(std::string(NETWORK_FILE) + " holds no network code; using " + DEFAULT_NETWORK);
@@ -105,7 +105,7 @@ PhoneState::PhoneState(std::filesystem::path folder) : folder_(std::move(folder)
     if (logo) {
         const auto code = first_line(*logo);
         const auto bits = logo::bits_from_text_picture(std::string_view(*logo).substr(std::min(logo->size(), code.size() + 1)));
-        if (valid_network_code(code) && !bits.empty()) {
+        if (logo::is_network_code(code) && !bits.empty()) {
             logo_ = {code, bits};
             return;
         }

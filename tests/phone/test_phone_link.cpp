@@ -1,5 +1,6 @@
 // The libgammu backend's own rules (port names, network codes, the logo object) and
 // the worker that runs the blocking calls: events keep flowing, deadlines hold.
+#include "model/logo.h"
 #include "phone/link/gammu_link.h"
 #include "phone/link/worker_link.h"
 
@@ -152,7 +153,7 @@ private slots:
     {
         QFETCH(QString, code);
         QFETCH(bool, storable);
-        QCOMPARE(is_storable_net_code(code.toStdString()), storable);
+        QCOMPARE(logo::is_network_code(code.toStdString()), storable);
     }
 
     void logo_object_without_a_phone()

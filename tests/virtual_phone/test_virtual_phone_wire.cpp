@@ -242,7 +242,7 @@ TEST(VirtualPhoneWire, NumbersAndNetworkCodes)
     EXPECT_EQ(encode_network_code("230 02"), (Bytes{0x32, 0xf0, 0x20}));
     EXPECT_EQ(decode_network_code(Bytes{0x32, 0xf0, 0x20}), "230 02");
     EXPECT_EQ(decode_network_code(Bytes{0x3a, 0xf0, 0x20}), "");
-    for (const char* bad : {"23002", "230 2", "230 002", "23a 02", ""}) EXPECT_FALSE(valid_network_code(bad)) << bad;
+    for (const char* bad : {"23002", "230 2", "230 002", "23a 02", ""}) EXPECT_FALSE(logo::is_network_code(bad)) << bad;
 }
 
 TEST(VirtualPhoneWire, CommandLine)

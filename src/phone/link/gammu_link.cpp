@@ -56,7 +56,7 @@ void require_operator_logo(std::int32_t kind)
 
 void require_storable(const std::string& net_code)
 {
-    if (!is_storable_net_code(net_code))
+    if (!logo::is_network_code(net_code))
         throw PhoneLinkError("The network code \"" + net_code +
                              "\" is not a three-digit country code, a blank and a two-digit network code");
 }
@@ -333,16 +333,6 @@ GammuPort gammu_port(const std::string& port)
 #else
     return {"/dev/ttyS" + std::to_string(n - 1), "fbus"};
 #endif
-}
-
-bool is_storable_net_code(const std::string& code)
-{
-    auto digits = [&](std::size_t from, std::size_t count) {
-        return std::all_of(code.begin() + static_cast<std::ptrdiff_t>(from),
-                           code.begin() + static_cast<std::ptrdiff_t>(from + count),
-                           [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return code.size() == 6 && digits(0, 3) && code[3] == ' ' && digits(4, 2);
 }
 
 std::unique_ptr<PhoneLink> make_gammu_phone_link() { return std::make_unique<GammuLink>(); }

@@ -18,8 +18,4 @@ struct GammuPort {
 // stands. Throws PhoneLinkError for a name without a known cable suffix.
 GammuPort gammu_port(const std::string& port);
 
-// "MCC MNC" with a three-digit country and a two-digit network code ("230 02"):
-// the only form the phone's operator-logo frames carry.
-bool is_storable_net_code(const std::string& code);
-
 std::unique_ptr<PhoneLink> make_gammu_phone_link();
