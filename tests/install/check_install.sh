@@ -63,10 +63,25 @@ printf '%s\n' "\$1" >> "$tmp/opened"
 OPENER
 chmod +x "$tmp/opener/xdg-open"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start"
+# Xvfb names its display once it listens; the editor starts only once the display
+# answers, and an Xvfb that went away while starting is started again.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>>"$tmp/xvfb.log" &
+  local xvfb=$!
+  pids+=("$xvfb")
+  for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && xdpyinfo -display ":$(cat "$tmp/display")" >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  kill "$xvfb" 2>/dev/null || true
+  return 1
+}
+started=
+for _ in 1 2 3; do
+  if start_display; then started=1; break; fi
+done
+[ -n "$started" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=:$(cat "$tmp/display")
 
 PATH="$tmp/opener:$PATH" QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" logo.nol 2>"$tmp/editor.log" &
