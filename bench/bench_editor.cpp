@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,16 @@ void move_to(GridControl* grid, int row, int col, Qt::MouseButtons held)
     QMouseEvent e(QEvent::MouseMove, pos, grid->mapToGlobal(pos), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(grid, &e);
 }
+void release_at(GridControl* grid, int row, int col)
+{
+    const QPoint pos = grid->cell_rect(row, col).center();
+    QMouseEvent e(QEvent::MouseButtonRelease, pos, grid->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(grid, &e);
+}
+
+// Bytes the allocator has handed out and not yet been given back.
+long heap_in_use() { return static_cast<long>(mallinfo2().uordblks); }
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +137,26 @@ int main(int argc, char** argv)
     std::printf("invert of 1008 pixels incl. repaint, 200 runs (ms CPU, min/median/max): %.3f %.3f %.3f (target < 1)\n",
                 inv.min, inv.median, inv.max);
 
+    // Undo and redo of an invert, each with its repaint.
+    std::vector<double> undo_ms, redo_ms;
+    auto* undo = form.findChild<QAction*>(QStringLiteral("edit_undo"));
+    auto* redo = form.findChild<QAction*>(QStringLiteral("edit_redo"));
+    for (int i = 0; i < 200; ++i) {
+        invert->trigger();
+        QCoreApplication::processEvents();
+        for (auto [action, times] : {std::pair{undo, &undo_ms}, std::pair{redo, &redo_ms}}) {
+            const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
+            action->trigger();
+            QCoreApplication::processEvents();
+            times->push_back(now_ms(CLOCK_THREAD_CPUTIME_ID) - t0);
+        }
+    }
+    const Stats u = stats(undo_ms), re = stats(redo_ms);
+    std::printf("undo of an invert incl. repaint, 200 runs (ms CPU, min/median/max): %.3f %.3f %.3f (target < 1)\n",
+                u.min, u.median, u.max);
+    std::printf("redo of an invert incl. repaint, 200 runs (ms CPU, min/median/max): %.3f %.3f %.3f (target < 1)\n",
+                re.min, re.median, re.max);
+
     std::vector<double> drag, drag_each;
     for (int i = 0; i < 100; ++i) {
         for (bool paint_each : {false, true}) {
@@ -137,6 +168,7 @@ int main(int argc, char** argv)
                 if (paint_each)
                     QCoreApplication::processEvents();
             }
+            release_at(edit_grid, 3, 27);  // the drag becomes one step
             QCoreApplication::processEvents();
             (paint_each ? drag_each : drag).push_back(now_ms(CLOCK_THREAD_CPUTIME_ID) - t0);
         }
@@ -145,5 +177,14 @@ int main(int argc, char** argv)
     std::printf("left drag over 100 cells, 100 runs (ms CPU, min/median/max)\n");
     std::printf("  repaint when the moves are done  %.3f %.3f %.3f (target < 1)\n", d.min, d.median, d.max);
     std::printf("  repaint after every move         %.3f %.3f %.3f\n", de.min, de.median, de.max);
+
+    // What the history costs: 1,000 steps more, each a whole-logo change.
+    form.document().history().clear();
+    const long before = heap_in_use();
+    for (int i = 0; i < 1000; ++i)
+        invert->trigger();
+    QCoreApplication::processEvents();
+    std::printf("memory of 1,000 steps: %.1f KB of heap (steps kept: %d)\n", (heap_in_use() - before) / 1024.0,
+                form.document().history().count());
     return 0;
 }

@@ -96,8 +96,8 @@ private slots:
     void starts_blank_with_the_new_logo_caption()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
-        QCOMPARE(module1->logo_name, QStringLiteral("new_logo"));
-        QVERIFY(module1->logo_path.isEmpty());
+        QCOMPARE(form->document().name(), QStringLiteral("new_logo"));
+        QVERIFY(form->document().path().isEmpty());
         QCOMPARE(module1->last_dir, QCoreApplication::applicationDirPath());
         QCOMPARE(set_count(edit_grid()), 0);
         QCOMPARE(edit_grid()->rows(), 14);
@@ -237,13 +237,12 @@ private slots:
     void new_clears_both_grids_and_the_caption()
     {
         draw({A, B});
-        module1->logo_name = QStringLiteral("loaded.nol");
-        form->update_caption();
+        form->document().rename(QStringLiteral("loaded.nol"), QStringLiteral("/x/loaded.nol"));
         button("newlogo")->click();
         QCOMPARE(set_count(edit_grid()), 0);
         QCOMPARE(set_count(preview_grid()), 0);
         QCOMPARE(form->windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
-        QVERIFY(module1->logo_path.endsWith(QLatin1Char('/')));
+        QVERIFY(form->document().path().endsWith(QLatin1Char('/')));
     }
 
     void shortcuts_run_their_commands()
@@ -257,13 +256,24 @@ private slots:
         QCOMPARE(opened, QStringList{QStringLiteral("help/help.htm")});
     }
 
+    void help_without_a_browser_names_the_manual()
+    {
+        std::vector<RecordedMessage> messages;
+        form->services().messages = std::make_unique<RecordingMessages>(messages);
+        form->services().shell = std::make_unique<RecordingShell>(opened, false);
+        action("help")->trigger();
+        QCOMPARE(messages.size(), std::size_t(1));
+        QVERIFY2(messages[0].text.endsWith(QDir::toNativeSeparators(QDir::current().absoluteFilePath("help/help.htm"))),
+                 qPrintable(messages[0].text));
+    }
+
     void menu_has_its_entries_in_order()
     {
         QStringList captions;
         for (QAction* a : child<QMenu>(*form, "logo_menu")->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{"&New", "&Open from file", "&Save to file", "-", "Download &from Phone",
-                                        "Upload &to Phone", "-", "&Download from WEB", "&Upload to WEB", "-",
+                                        "Upload &to Phone", "Phone &port…", "-", "&Download from WEB", "&Upload to WEB", "-",
                                         "Send as SMS", "-", "&Invert_colors", "-", "E&xit"}));
         QCOMPARE(action("logo_save_f")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     }
@@ -317,10 +327,10 @@ private slots:
         // plain window with a parent can fall behind the window it blocks.
         Transfer inet([] { return QStringLiteral("http://127.0.0.1:1"); });
         std::vector<std::unique_ptr<QWidget>> windows;
-        windows.push_back(std::make_unique<OpenDialog>(*module1, *form, form.get()));
-        windows.push_back(std::make_unique<SaveDialog>(*module1, *form, form.get()));
-        windows.push_back(std::make_unique<DownloadBrowser>(*module1, *form, inet, form.get()));
-        windows.push_back(std::make_unique<UploadWindow>(*module1, *form, inet, form.get()));
+        windows.push_back(std::make_unique<OpenDialog>(module1->last_dir, form.get()));
+        windows.push_back(std::make_unique<SaveDialog>(form->document().name(), module1->last_dir, form.get()));
+        windows.push_back(std::make_unique<DownloadBrowser>(*module1, form->document(), inet, form.get()));
+        windows.push_back(std::make_unique<UploadWindow>(form->document(), inet, form.get()));
         windows.push_back(std::make_unique<PortDialog>(form.get()));
         windows.push_back(std::make_unique<SmsNumberDialog>(form.get()));
         for (const auto& w : windows) {

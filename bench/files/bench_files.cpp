@@ -74,11 +74,10 @@ int main(int argc, char** argv)
         const QString name = QStringLiteral("logo.%1").arg(QString::fromLatin1(ext));
         std::vector<double> saves, opens;
         if (std::string_view(ext) != "gif") {
-            form.set_logo(logo::Bitmap::from_bits(bits));
+            form.document().apply(QStringLiteral("Draw"), logo::Bitmap::from_bits(bits));
             for (int i = 0; i < ROUNDS; ++i) {
-                module1.logo_path = path;
                 const double t0 = now_us();
-                form.save_logo();
+                form.save_logo(path, name);
                 QApplication::processEvents();
                 saves.push_back(now_us() - t0);
             }
@@ -88,10 +87,8 @@ int main(int argc, char** argv)
                                         .bytes());
         }
         for (int i = 0; i < ROUNDS; ++i) {
-            module1.logo_path = path;
-            module1.logo_name = name;
             const double t0 = now_us();
-            if (!form.open_logo())
+            if (!form.open_logo(path, name))
                 return 1;
             QApplication::processEvents();
             opens.push_back(now_us() - t0);

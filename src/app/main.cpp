@@ -67,15 +67,8 @@ std::optional<QString> file_argument(QStringList args)
 void open_at_start(MainWindow& form, Module1& module1, const QString& file)
 {
     const QFileInfo info(file);
-    module1.logo_path = info.absoluteFilePath();
-    module1.logo_name = info.fileName();
-    if (form.open_logo()) {
+    if (form.open_logo(info.absoluteFilePath(), info.fileName()))
         module1.last_dir = info.absolutePath();
-        return;
-    }
-    module1.logo_path.clear();
-    module1.logo_name = QStringLiteral("new_logo");
-    form.update_caption();
 }
 }  // namespace
 

@@ -167,3 +167,8 @@ void FileList::fill()
     addItems(names);
     setCurrentRow(-1);
 }
+
+QString path_in_folder(const QString& folder, const QString& typed)
+{
+    return QDir::isAbsolutePath(typed) ? typed : folder + QDir::separator() + typed;
+}

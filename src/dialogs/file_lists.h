@@ -57,3 +57,6 @@ private:
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
 };
+
+// The file a name box names in the folder shown: the name itself when it is a whole path.
+QString path_in_folder(const QString& folder, const QString& typed);

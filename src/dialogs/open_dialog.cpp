@@ -6,8 +6,7 @@
 #include <QDir>
 #include <QEvent>
 
-OpenDialog::OpenDialog(Module1& module1, LogoHost& host, QWidget* parent)
-    : QDialog(parent), module1_(module1), host_(host)
+OpenDialog::OpenDialog(const QString& folder, QWidget* parent) : QDialog(parent), start_folder_(folder)
 {
     using dialog_look::place;
     setObjectName(QStringLiteral("open_form"));
@@ -53,13 +52,14 @@ OpenDialog::OpenDialog(Module1& module1, LogoHost& host, QWidget* parent)
     connect(file_list_, &FileList::double_clicked, this, &OpenDialog::file_double_clicked);
     connect(cancel_button_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(open_button_, &QAbstractButton::clicked, this, &OpenDialog::open_clicked);
+    connect(name_box_, &QLineEdit::returnPressed, this, &OpenDialog::open_clicked);
 
     load();
 }
 
 void OpenDialog::load()
 {
-    folder_list_->set_path(module1_.last_dir);
+    folder_list_->set_path(start_folder_);
     preview_grid_->set_cell_size(30);
     picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
     picture_.fill(palette().color(QPalette::Button));
@@ -84,46 +84,35 @@ void OpenDialog::type_chosen()
 void OpenDialog::file_selected()
 {
     name_box_->setText(file_list_->file_name());
-    module1_.logo_path = composed_path();
     preview();
 }
 
 void OpenDialog::file_double_clicked()
 {
     name_box_->setText(file_list_->file_name());
-    open_now();
+    open_now(false);
 }
 
-void OpenDialog::open_clicked()
-{
-    module1_.last_dir = folder_list_->path();
-    open_now();
-}
+void OpenDialog::open_clicked() { open_now(true); }
 
 bool OpenDialog::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == name_box_ && e->type() == QEvent::MouseButtonDblClick)
-        open_now();
+        open_now(false);
     return QDialog::eventFilter(watched, e);
 }
 
-QString OpenDialog::composed_path() const { return file_list_->path() + QDir::separator() + name_box_->text(); }
+QString OpenDialog::composed_path() const { return path_in_folder(file_list_->path(), name_box_->text()); }
 
-void OpenDialog::open_now()
+void OpenDialog::open_now(bool from_open_button)
 {
-    Module1& m = module1_;
-    const QString name_before = m.logo_name;
-    m.logo_path = composed_path();
-    m.logo_name = name_box_->text();
+    chosen_ = Choice{composed_path(), name_box_->text(), folder_list_->path(), from_open_button};
     accept();
-    // A file that could not be opened leaves the logo as it was, and its name with it.
-    if (!host_.open_logo())
-        m.logo_name = name_before;
 }
 
 void OpenDialog::preview()
 {
-    const QString& path = module1_.logo_path;
+    const QString path = composed_path();
     // A name may hold more than one type: what each reads is shown together. A file
     // that cannot be read previews as nothing; opening it says why.
     logo::Bitmap shown;

@@ -5,19 +5,27 @@
 #include "dialogs/file_lists.h"
 #include "platform/grid_control.h"
 #include "platform/image_button.h"
-#include "shared/logo_host.h"
-#include "shared/module1.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <optional>
 
 class OpenDialog : public QDialog {
     Q_OBJECT
 public:
-    // The chosen file goes into module1's logo_path and logo_name; host opens it.
-    OpenDialog(Module1& module1, LogoHost& host, QWidget* parent = nullptr);
+    // Starts in `folder`; the caller opens what was chosen.
+    explicit OpenDialog(const QString& folder, QWidget* parent = nullptr);
+
+    struct Choice {
+        QString path;  // the folder shown and the name box
+        QString name;  // the name box: it tells NOL from MCN
+        QString folder;
+        bool from_open_button = false;  // only the button makes the folder the next start
+    };
+    // What the user chose to open; nothing when the dialog was cancelled.
+    const std::optional<Choice>& chosen() const { return chosen_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -31,12 +39,12 @@ private:
     void file_double_clicked();
     void open_clicked();
     QString composed_path() const;
-    void open_now();
-    // Shows the file at logo_path in the preview grid.
+    void open_now(bool from_open_button);
+    // Shows the selected file in the preview grid.
     void preview();
 
-    Module1& module1_;
-    LogoHost& host_;
+    QString start_folder_;
+    std::optional<Choice> chosen_;
 
     DriveList* drive_list_ = nullptr;
     FolderList* folder_list_ = nullptr;

@@ -4,13 +4,14 @@
 #include "files/formats.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 QString replace_last_four(const QString& text, QLatin1StringView with) { return text.left(text.size() - 4) + with; }
 }  // namespace
 
-SaveDialog::SaveDialog(Module1& module1, LogoHost& host, QWidget* parent)
-    : QDialog(parent), module1_(module1), host_(host), types_(files::written_formats())
+SaveDialog::SaveDialog(const QString& name, const QString& folder, QWidget* parent)
+    : QDialog(parent), types_(files::written_formats())
 {
     using dialog_look::place;
     dialog_look::fixed_frame(*this, "save_form", QStringLiteral("Save to file"), 6420, 4575);
@@ -41,8 +42,9 @@ SaveDialog::SaveDialog(Module1& module1, LogoHost& host, QWidget* parent)
     connect(file_list_, &FileList::double_clicked, this, &SaveDialog::file_selected);
     connect(cancel_button_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(save_button_, &QAbstractButton::clicked, this, &SaveDialog::save_clicked);
+    connect(name_box_, &QLineEdit::returnPressed, this, &SaveDialog::save_clicked);
 
-    load();
+    load(name, folder);
 }
 
 void SaveDialog::choose_type(int index)
@@ -59,13 +61,11 @@ int SaveDialog::index_of(QLatin1StringView extension) const
     return 0;
 }
 
-void SaveDialog::load()
+void SaveDialog::load(QString name, const QString& folder)
 {
-    QString& name = module1_.logo_name;
     choose_type(0);
     if (name.isEmpty())
         name = QStringLiteral("new_logo.nol");
-    // The name itself changes here, whether or not the dialog is confirmed.
     for (const files::Format* f : files::formats_in(name)) {
         if (f->saved_as.isEmpty()) {
             choose_type(index_of(f->extension));
@@ -74,7 +74,7 @@ void SaveDialog::load()
             choose_type(index_of(f->saved_as));
         }
     }
-    folder_list_->set_path(module1_.last_dir);
+    folder_list_->set_path(folder);
     name_box_->setText(name);
 }
 
@@ -104,21 +104,13 @@ void SaveDialog::save_clicked()
 {
     if (name_box_->text().isEmpty())
         return;
-    hide();
-    Module1& m = module1_;
     const QLatin1StringView ext = types_[static_cast<std::size_t>(type_list_->currentIndex())]->extension;
     auto completed = [ext](const QString& s) { return files::holds(s, ext) ? s : s + ext; };
-    const QString path_before = m.logo_path, name_before = m.logo_name, dir_before = m.last_dir;
-    m.logo_path = completed(file_list_->path() + QDir::separator() + name_box_->text());
-    m.logo_name = completed(name_box_->text());
-    m.last_dir = folder_list_->path();
-    if (parentWidget())
-        parentWidget()->repaint();
-    // A file that could not be written leaves the logo named as it was, as a failed open does.
-    if (!host_.save_logo()) {
-        m.logo_path = path_before;
-        m.logo_name = name_before;
-        m.last_dir = dir_before;
-    }
+    const QString typed = name_box_->text();
+    const QString path = completed(path_in_folder(file_list_->path(), typed));
+    // A whole path typed in the name box names the file and its folder.
+    const bool whole_path = QDir::isAbsolutePath(typed);
+    chosen_ = Choice{path, whole_path ? QFileInfo(path).fileName() : completed(typed),
+                     whole_path ? QFileInfo(path).absolutePath() : folder_list_->path()};
     accept();
 }

@@ -4,21 +4,28 @@
 #include "dialogs/file_lists.h"
 #include "files/formats.h"
 #include "platform/image_button.h"
-#include "shared/logo_host.h"
-#include "shared/module1.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <optional>
 
 class SaveDialog : public QDialog {
     Q_OBJECT
 public:
-    // The chosen name goes into module1's logo_path, logo_name and last_dir; host saves it.
-    SaveDialog(Module1& module1, LogoHost& host, QWidget* parent = nullptr);
+    // Offers `name` (renamed to a type the program writes) in `folder`; the caller saves.
+    SaveDialog(const QString& name, const QString& folder, QWidget* parent = nullptr);
+
+    struct Choice {
+        QString path;  // completed with the chosen type's extension
+        QString name;  // likewise
+        QString folder;
+    };
+    // Where the user chose to save; nothing when the dialog was cancelled.
+    const std::optional<Choice>& chosen() const { return chosen_; }
 
 private:
-    void load();
+    void load(QString name, const QString& folder);
     void drive_changed();
     void folder_changed();
     void type_chosen();
@@ -27,8 +34,7 @@ private:
     void choose_type(int index);
     int index_of(QLatin1StringView extension) const;  // in the type list
 
-    Module1& module1_;
-    LogoHost& host_;
+    std::optional<Choice> chosen_;
     const std::vector<const files::Format*> types_;  // the type list's entries
 
     DriveList* drive_list_ = nullptr;

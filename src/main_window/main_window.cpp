@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 
+#include "main_window/document_view.h"
 #include "platform/data_files.h"
 #include "phone/phone_commands.h"
 #include "platform/guards.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -75,16 +78,16 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
     edit_grid_ = make_grid("MSFlexGrid1", twips_rect(480, 345, 6480, 1260), 97);
     preview_grid_ = make_grid("MSFlexGrid2", twips_rect(4785, 1830, 2250, 495), 23);
     preview_grid_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view_ = new DocumentView(document_, {edit_grid_, preview_grid_}, this);
     connect(edit_grid_, &GridControl::clicked, this, &MainWindow::edit_grid_clicked);
     connect(edit_grid_, &GridControl::mouse_moved, this,
             [this](Qt::MouseButtons buttons, QPoint) { edit_grid_mouse_moved(buttons); });
-
-    picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
-    picture_.fill(Qt::white);
+    // A click or a whole drag, from press to release, is one step.
+    connect(edit_grid_, &GridControl::released, this, [this] { document_.commit_stroke(QStringLiteral("Draw")); });
+    connect(&document_, &LogoDocument::identity_changed, this, &MainWindow::update_caption);
     // The server is looked up at each request, so a changed setting counts at once.
     inet_ = new Transfer([this] { return server_address(*services_.settings); }, this);
-    phone_commands_ = std::make_unique<PhoneCommands>(
-        module1_, services_, *phone_, PhoneCommands::Editor{*edit_grid_, *preview_grid_, picture_, *this, this});
+    phone_commands_ = std::make_unique<PhoneCommands>(module1_, services_, *phone_, document_, this);
 
     build_menu();
     build_buttons();
@@ -95,7 +98,6 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
     // Start-up.
     module1_.app_title = QString::fromLatin1(APP_TITLE);
     module1_.last_dir = QCoreApplication::applicationDirPath();
-    module1_.logo_name = QStringLiteral("new_logo");
     update_caption();
     module1_.results_held = false;
 
@@ -124,6 +126,7 @@ void MainWindow::build_menu()
     logo_menu_->addSeparator();
     phone_download_action_ = add("logo_phone_d", QStringLiteral("Download &from Phone"), &MainWindow::download_from_phone);
     phone_upload_action_ = add("logo_phone_u", QStringLiteral("Upload &to Phone"), &MainWindow::upload_to_phone);
+    phone_port_action_ = add("logo_phone_port", QStringLiteral("Phone &port…"), &MainWindow::choose_phone_port);
     logo_menu_->addSeparator();
     web_download_action_ = add("logo_web_d", QStringLiteral("&Download from WEB"), &MainWindow::download_from_web);
     web_upload_action_ = add("logo_web_u", QStringLiteral("&Upload to WEB"), &MainWindow::upload_to_web);
@@ -137,12 +140,57 @@ void MainWindow::build_menu()
     exit_action_->setObjectName(QStringLiteral("close_menu"));
     connect(exit_action_, &QAction::triggered, this, &QWidget::close);
 
+    build_edit_menu();
+
     help_menu_ = menuBar()->addMenu(QStringLiteral("&Help"));
     help_menu_->setObjectName(QStringLiteral("Help_menu"));
     help_action_ = help_menu_->addAction(QStringLiteral("&Help"));
     help_action_->setObjectName(QStringLiteral("help"));
     help_action_->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help_action_, &QAction::triggered, this, &MainWindow::show_help);
+}
+
+void MainWindow::build_edit_menu()
+{
+    edit_menu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit_menu_->setObjectName(QStringLiteral("edit_menu"));
+    QUndoStack& history = document_.history();
+    auto add = [this](const char* name, void (MainWindow::*command)(), QList<QKeySequence> shortcuts) {
+        QAction* a = edit_menu_->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(shortcuts);
+        connect(a, &QAction::triggered, this, command);
+        return a;
+    };
+    undo_action_ = add("edit_undo", &MainWindow::undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    redo_action_ = add("edit_redo", &MainWindow::redo,
+                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // The entries name the step they would take back or do again.
+    auto label = [](QAction* a, const QString& verb, const QString& step) {
+        a->setText(step.isEmpty() ? verb : verb + QLatin1Char(' ') + step);
+    };
+    auto follow = [this, &history, label] {
+        label(undo_action_, QStringLiteral("&Undo"), history.undoText());
+        label(redo_action_, QStringLiteral("&Redo"), history.redoText());
+        undo_action_->setEnabled(history.canUndo());
+        redo_action_->setEnabled(history.canRedo());
+    };
+    connect(&history, &QUndoStack::indexChanged, this, follow);
+    connect(&history, &QUndoStack::cleanChanged, this, follow);
+    follow();
+}
+
+void MainWindow::undo()
+{
+    // A phone or web command may be waiting with the logo it will change in hand.
+    if (!gate_.busy())
+        document_.undo();
+}
+
+void MainWindow::redo()
+{
+    if (!gate_.busy())
+        document_.redo();
 }
 
 void MainWindow::build_buttons()
@@ -173,7 +221,7 @@ void MainWindow::build_buttons()
 
 void MainWindow::update_caption()
 {
-    setWindowTitle(module1_.app_title + QStringLiteral(" (") + module1_.logo_name + QStringLiteral(")"));
+    setWindowTitle(module1_.app_title + QStringLiteral(" (") + document_.name() + QStringLiteral(")"));
 }
 
 bool MainWindow::event(QEvent* e)
@@ -187,10 +235,6 @@ void MainWindow::activate()
 {
     edit_grid_->set_cell_size(97);
     preview_grid_->set_cell_size(23);
-    if (picture_.size() != QSize(logo::WIDTH, logo::HEIGHT)) {
-        picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
-        picture_.fill(Qt::white);
-    }
 }
 
 void MainWindow::paintEvent(QPaintEvent*)
@@ -203,31 +247,15 @@ void MainWindow::paintEvent(QPaintEvent*)
     p.drawPixmap(client.topLeft(), background_);
 }
 
-logo::Bitmap MainWindow::logo() const { return bitmap_of(*edit_grid_); }
-
-void MainWindow::set_logo(const logo::Bitmap& logo)
-{
-    Hourglass busy;
-    paint_bitmap(*edit_grid_, logo);
-    paint_bitmap(*preview_grid_, logo);
-}
-
 QString MainWindow::from_hex_to_bin(const QString& hex) const
 {
     return QString::fromStdString(logo::from_hex_to_bin(hex.toStdString()));
 }
 
-void MainWindow::toggle_current()
-{
-    const logo::Colour c = logo::toggled(edit_grid_->cell_back_colour());
-    edit_grid_->set_cell_back_colour(c);
-    preview_grid_->set_cell_back_colour(c);
-}
-
 void MainWindow::edit_grid_clicked()
 {
     preview_grid_->set_current_cell(edit_grid_->mouse_row(), edit_grid_->mouse_col());
-    toggle_current();
+    document_.toggle_pixel(edit_grid_->col(), edit_grid_->row());
 }
 
 void MainWindow::edit_grid_mouse_moved(Qt::MouseButtons buttons)
@@ -239,7 +267,7 @@ void MainWindow::edit_grid_mouse_moved(Qt::MouseButtons buttons)
     if (buttons == Qt::LeftButton) {
         edit_grid_->set_current_cell(r, c);
         preview_grid_->set_current_cell(r, c);
-        toggle_current();
+        document_.toggle_pixel(c, r);
     }
     last_mouse_col_ = c;
     last_mouse_row_ = r;
@@ -247,17 +275,9 @@ void MainWindow::edit_grid_mouse_moved(Qt::MouseButtons buttons)
 
 void MainWindow::invert_logo()
 {
-    Hourglass busy;
-    RedrawOff off1(*edit_grid_);
-    RedrawOff off2(*preview_grid_);
-    for (int y = 0; y < edit_grid_->rows(); ++y)
-        for (int x = 0; x < edit_grid_->cols(); ++x) {
-            edit_grid_->set_current_cell(y, x);
-            preview_grid_->set_current_cell(y, x);
-            const logo::Colour c = edit_grid_->cell_back_colour() == 0 ? logo::SET_COLOUR : 0;
-            edit_grid_->set_cell_back_colour(c);
-            preview_grid_->set_cell_back_colour(c);
-        }
+    logo::Bitmap inverted = document_.bitmap();
+    inverted.invert();
+    document_.apply(QStringLiteral("Invert"), inverted);
 }
 
 void MainWindow::new_logo()
@@ -265,13 +285,23 @@ void MainWindow::new_logo()
     const auto pass = gate_.enter();
     if (!pass)
         return;
-    module1_.logo_path.clear();
-    module1_.logo_name = QStringLiteral("new_logo");
-    update_caption();
-    open_logo();
+    document_.replace(QStringLiteral("New"), {}, LogoDocument::NEW_NAME, in_program_folder(QString()));
 }
 
-void MainWindow::show_help() { services_.shell->open(this, data_file(QStringLiteral("help/help.htm"))); }
+void MainWindow::show_help()
+{
+    const QString manual = data_file(QStringLiteral("help/help.htm"));
+    if (!services_.shell->open(this, manual))
+        services_.messages->message(this, QMessageBox::Information, module1_.app_title,
+                                    QStringLiteral("No program to show the manual was found. The manual is the page %1")
+                                        .arg(QDir::toNativeSeparators(QFileInfo(manual).absoluteFilePath())));
+}
+
+void MainWindow::choose_phone_port()
+{
+    if (const auto pass = gate_.enter())
+        phone_commands_->choose_port();
+}
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
@@ -316,7 +346,7 @@ void MainWindow::download_from_web()
     const auto pass = gate_.enter();
     if (!pass)
         return;
-    DownloadBrowser window(module1_, *this, *inet_, this);
+    DownloadBrowser window(module1_, document_, *inet_, this);
     services_.modal->run(window);
 }
 
@@ -325,6 +355,6 @@ void MainWindow::upload_to_web()
     const auto pass = gate_.enter();
     if (!pass)
         return;
-    UploadWindow window(module1_, *this, *inet_, this);
+    UploadWindow window(document_, *inet_, this);
     services_.modal->run(window);
 }

@@ -1,4 +1,5 @@
-// The main window's file procedures: open_logo, paintlogo, save_logo and the two file dialogs.
+// The main window's file procedures: open_logo and save_logo, and the two file dialogs
+// that choose what they open and where they save.
 #include "main_window/main_window.h"
 
 #include "dialogs/open_dialog.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 void MainWindow::report(const files::FileError& e, const char* action)
 {
@@ -16,60 +18,51 @@ void MainWindow::report(const files::FileError& e, const char* action)
         QStringLiteral("%1 %2\n\n%3").arg(QString::fromLatin1(action), QDir::toNativeSeparators(e.path()), e.reason()));
 }
 
-bool MainWindow::open_logo()
+QString MainWindow::in_program_folder(const QString& path)
 {
-    if (files::names_picture(module1_.logo_path)) {
-        // Decoded in full before any cell changes, so a bad picture leaves the logo alone.
-        QImage picture;
-        try {
-            picture = files::read_picture(module1_.logo_path);
-        } catch (const files::FileError& e) {
-            report(e, "Cannot open");
-            return false;
+    return path.contains(QDir::separator()) ? path
+                                            : QCoreApplication::applicationDirPath() + QDir::separator() + path;
+}
+
+bool MainWindow::open_logo(const QString& path, const QString& name)
+{
+    logo::Bitmap opened;
+    QString where = path;
+    try {
+        // Decoded in full before anything changes, so a bad file leaves the logo alone.
+        if (auto picture = files::read_picture_logo(path)) {
+            opened = *picture;
+        } else {
+            where = in_program_folder(path);
+            if (name != LogoDocument::NEW_NAME) {
+                // The buffer keeps the last logo read from a text file or taken from the web;
+                // a name of no text type shows it again.
+                if (auto bits = files::read_text_logo(where, name))
+                    module1_.logo_bits = QString::fromLatin1(bits->data(), static_cast<qsizetype>(bits->size()));
+                opened = logo::Bitmap::from_bits(module1_.logo_bits.toLatin1().toStdString());
+            }
         }
-        picture_.fill(Qt::white);
-        files::place_picture(picture_, picture);
-        set_logo(files::logo_of_picture(picture_));
-    } else {
-        if (!module1_.logo_path.contains(QDir::separator()))
-            module1_.logo_path = QCoreApplication::applicationDirPath() + QDir::separator() + module1_.logo_path;
-        if (module1_.logo_name == QStringLiteral("new_logo"))
-            set_logo({});
-        else if (!paintlogo())
-            return false;
+    } catch (const files::FileError& e) {
+        report(e, "Cannot open");
+        return false;
     }
+    document_.replace(QStringLiteral("Open ") + QFileInfo(name).fileName(), opened, name, where);
     update_caption();
     return true;
 }
 
-bool MainWindow::paintlogo(PaintFrom from)
+bool MainWindow::save_logo(const QString& path, const QString& name)
 {
-    if (from == PaintFrom::file) {
-        try {
-            if (auto bits = files::read_text_logo(module1_.logo_path, module1_.logo_name))
-                module1_.logo_bits = QString::fromLatin1(bits->data(), static_cast<qsizetype>(bits->size()));
-        } catch (const files::FileError& e) {
-            report(e, "Cannot open");
-            return false;
-        }
-    }
-    // One character per pixel, whatever the buffer holds.
-    set_logo(logo::Bitmap::from_bits(module1_.logo_bits.toLatin1().toStdString()));
-    update_caption();
-    return true;
-}
-
-bool MainWindow::save_logo()
-{
-    if (!module1_.logo_path.isEmpty()) {
+    if (!path.isEmpty()) {
         try {
             Hourglass busy;
-            files::write_logo(module1_.logo_path, logo());
+            files::write_logo(path, document_.bitmap());
         } catch (const files::FileError& e) {
             report(e, "Cannot save");
             return false;
         }
     }
+    document_.rename(name, path);
     update_caption();
     return true;
 }
@@ -79,8 +72,13 @@ void MainWindow::open_file()
     const auto pass = gate_.enter();
     if (!pass)
         return;
-    OpenDialog dialog(module1_, *this, this);
+    OpenDialog dialog(module1_.last_dir, this);
     services_.modal->run(dialog);
+    if (const auto chosen = dialog.chosen()) {
+        if (chosen->from_open_button)
+            module1_.last_dir = chosen->folder;
+        open_logo(chosen->path, chosen->name);
+    }
 }
 
 void MainWindow::save_file()
@@ -88,6 +86,11 @@ void MainWindow::save_file()
     const auto pass = gate_.enter();
     if (!pass)
         return;
-    SaveDialog dialog(module1_, *this, this);
+    SaveDialog dialog(document_.name(), module1_.last_dir, this);
     services_.modal->run(dialog);
+    if (const auto chosen = dialog.chosen()) {
+        repaint();
+        if (save_logo(chosen->path, chosen->name))
+            module1_.last_dir = chosen->folder;
+    }
 }

@@ -71,6 +71,14 @@ public:
         pixels_ |= other.pixels_;
         return *this;
     }
+    // The pixels where two logos differ.
+    friend Bitmap operator^(const Bitmap& a, const Bitmap& b)
+    {
+        Bitmap d;
+        d.pixels_ = a.pixels_ ^ b.pixels_;
+        return d;
+    }
+    bool empty() const { return pixels_.none(); }
     int count() const { return static_cast<int>(pixels_.count()); }
 
     bool operator==(const Bitmap&) const = default;

@@ -307,6 +307,7 @@ void GridControl::press(QMouseEvent* e)
     mouse_row_ = r;
     mouse_col_ = c;
     set_current_cell(r, c);
+    emit pressed(e->button());
 }
 
 void GridControl::mousePressEvent(QMouseEvent* e) { press(e); }
@@ -334,15 +335,17 @@ void GridControl::mouseMoveEvent(QMouseEvent* e)
 
 void GridControl::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (!pressed_)
-        return;
-    int r, c;
-    const bool on_cell = cell_at(e->position().toPoint(), r, c);
-    // A click is a press and release that stays in one cell; a drag ends with its moves.
-    const bool click = on_cell && !left_press_cell_ && r == press_row_ && c == press_col_ && e->buttons() == Qt::NoButton;
-    pressed_ = false;
-    if (click)
-        emit clicked();
+    if (pressed_) {
+        int r, c;
+        const bool on_cell = cell_at(e->position().toPoint(), r, c);
+        // A click is a press and release that stays in one cell; a drag ends with its moves.
+        const bool click =
+            on_cell && !left_press_cell_ && r == press_row_ && c == press_col_ && e->buttons() == Qt::NoButton;
+        pressed_ = false;
+        if (click)
+            emit clicked();
+    }
+    emit released(e->button());
 }
 
 void paint_bitmap(GridControl& grid, const logo::Bitmap& bitmap)

@@ -71,6 +71,9 @@ public:
     QSize sizeHint() const override;
 
 signals:
+    // A button went down on a cell; every release after it, wherever it happens.
+    void pressed(Qt::MouseButton button);
+    void released(Qt::MouseButton button);
     void clicked();
     void double_clicked();
     void mouse_moved(Qt::MouseButtons buttons, QPoint pos);

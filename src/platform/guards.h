@@ -5,13 +5,30 @@
 
 #include <QGuiApplication>
 
-// The hourglass pointer for as long as the guard lives.
+// The hourglass pointer from construction until the guard ends or arrow() is called;
+// busy() shows it again. The default arrow comes back however the guard's scope ends.
 class Hourglass {
 public:
-    Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
+    Hourglass() { busy(); }
+    ~Hourglass() { arrow(); }
     Hourglass(const Hourglass&) = delete;
     Hourglass& operator=(const Hourglass&) = delete;
+
+    void busy()
+    {
+        if (!busy_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        busy_ = true;
+    }
+    void arrow()
+    {
+        if (busy_)
+            QGuiApplication::restoreOverrideCursor();
+        busy_ = false;
+    }
+
+private:
+    bool busy_ = false;
 };
 
 // A grid's redrawing off for as long as the guard lives; on again (one repaint) at the end.

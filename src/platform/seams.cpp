@@ -23,13 +23,12 @@ public:
 
 class DesktopShellOpen final : public ShellOpen {
 public:
-    void open(QWidget*, const QString& path) override
+    bool open(QWidget*, const QString& path) override
     {
         // A missing document is left alone rather than handed to the desktop,
         // which would answer with an error window of its own.
         const QFileInfo info(path);
-        if (info.exists())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+        return !info.exists() || QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
     }
 };
 class QtSettingsStore final : public SettingsStore {

@@ -26,8 +26,9 @@ public:
 class ShellOpen {
 public:
     virtual ~ShellOpen() = default;
-    // The desktop's "Open" action on a document; its outcome is not reported.
-    virtual void open(QWidget* owner, const QString& path) = 0;
+    // The desktop's "Open" action on a document. False only when the document exists
+    // and nothing on the desktop would show it.
+    virtual bool open(QWidget* owner, const QString& path) = 0;
 };
 
 // String values kept between runs, by section and key.

@@ -15,13 +15,15 @@ using web_logo = protocol::WebLogo;
 
 inline constexpr char APP_TITLE[] = "Mosaicon v. " MOSAICON_VERSION;
 
+// The logo itself, its name and path belong to the logo document (src/document/);
+// what stays here is what the windows share beside it.
 struct Module1 {
     QString app_title = QString::fromLatin1(APP_TITLE);
-    QString logo_name;
-    QString logo_path;
     QString last_dir;
+    // The last logo read from a NOL or MCN file or taken from the web, as a bit string:
+    // opening a name of no known type shows it again.
     QString logo_bits;
-    QString net_code;
+    QString net_code;  // read from the phone at connection
 
     // The download browser's page state. The page count is the server's text.
     std::vector<web_logo> logo_list;

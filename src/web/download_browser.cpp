@@ -19,9 +19,9 @@ const QRgb THUMB_SET = qRgb(0, 0, 1);
 
 }  // namespace
 
-DownloadBrowser::DownloadBrowser(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent)
+DownloadBrowser::DownloadBrowser(Module1& module1, LogoDocument& document, Transfer& inet, QWidget* parent)
     : WebWindow(inet, "fromInt", QStringLiteral("Download logos from Internet"), parent), module1_(module1),
-      host_(host), thumbnail_(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32)
+      document_(document), thumbnail_(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32)
 {
     using dialog_look::place;
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -220,9 +220,11 @@ void DownloadBrowser::result_double_clicked()
         if (inet_.get(protocol::usage_path(web.name)).outcome == Transfer::Outcome::abandoned)
             return;
     }
-    module1_.logo_bits = QString::fromStdString(logo::from_hex_to_bin(web.hex));
-    module1_.logo_name = QString::fromStdString(web.name);
-    host_.paintlogo(LogoHost::PaintFrom::buffer);
+    const std::string bits = logo::from_hex_to_bin(web.hex);
+    const QString name = QString::fromStdString(web.name);
+    module1_.logo_bits = QString::fromStdString(bits);
+    // A web logo has no file: the path stays what it was.
+    document_.replace(QStringLiteral("Take ") + name, logo::Bitmap::from_bits(bits), name, document_.path());
     accept();
 }
 

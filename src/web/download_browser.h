@@ -4,9 +4,9 @@
 // editor with a double-click. The page stays in Module1 for the next opening.
 #pragma once
 
+#include "document/logo_document.h"
 #include "platform/grid_control.h"
 #include "platform/image_button.h"
-#include "shared/logo_host.h"
 #include "shared/module1.h"
 #include "web/category_options.h"
 #include "web/web_window.h"
@@ -20,7 +20,7 @@
 class DownloadBrowser : public WebWindow {
     Q_OBJECT
 public:
-    DownloadBrowser(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent = nullptr);
+    DownloadBrowser(Module1& module1, LogoDocument& document, Transfer& inet, QWidget* parent = nullptr);
     ~DownloadBrowser() override;
 
     // One search with list_offset, the keyword and the category; shows its page.
@@ -45,7 +45,7 @@ private:
     int logo_count() const;
 
     Module1& module1_;
-    LogoHost& host_;
+    LogoDocument& document_;
 
     QGroupBox* keyword_frame_ = nullptr;
     QLineEdit* keyword_ = nullptr;

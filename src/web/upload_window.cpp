@@ -8,8 +8,8 @@
 #include "web/transfer.h"
 #include "web/web_look.h"
 
-UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent)
-    : WebWindow(inet, "toInt", QStringLiteral("Upload Logo to Internet"), parent), module1_(module1), host_(host)
+UploadWindow::UploadWindow(LogoDocument& document, Transfer& inet, QWidget* parent)
+    : WebWindow(inet, "toInt", QStringLiteral("Upload Logo to Internet"), parent), document_(document)
 {
     using dialog_look::place;
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -58,7 +58,7 @@ UploadWindow::UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWi
 
     // Opening: the window's own grid shows the logo being edited.
     make_logo_grid(*logo_grid_);
-    const logo::Bitmap edited = host_.logo();
+    const logo::Bitmap edited = document_.bitmap();
     upload_bits_ = edited.bits();
     paint_bitmap(*logo_grid_, edited);
 }
@@ -102,6 +102,6 @@ void UploadWindow::upload_clicked()
     const QString name = QString::fromStdString(code);
     status_->setText(QStringLiteral("Logo was sent to WEB under code ") + name);
     upload_button_->hide();
-    module1_.logo_name = name;
-    host_.update_caption();
+    // The logo is now known by its code, as a saved logo is by its file.
+    document_.rename(name, document_.path());
 }

@@ -3,10 +3,9 @@
 // server stores it under.
 #pragma once
 
+#include "document/logo_document.h"
 #include "platform/grid_control.h"
 #include "platform/image_button.h"
-#include "shared/logo_host.h"
-#include "shared/module1.h"
 #include "web/category_options.h"
 #include "web/web_window.h"
 
@@ -20,7 +19,7 @@
 class UploadWindow : public WebWindow {
     Q_OBJECT
 public:
-    UploadWindow(Module1& module1, LogoHost& host, Transfer& inet, QWidget* parent = nullptr);
+    UploadWindow(LogoDocument& document, Transfer& inet, QWidget* parent = nullptr);
     ~UploadWindow() override;
 
     QString category() const { return options_->category(); }
@@ -28,8 +27,7 @@ public:
 private:
     void upload_clicked();
 
-    Module1& module1_;
-    LogoHost& host_;
+    LogoDocument& document_;
     std::string upload_bits_;  // the logo as it was when the window opened
 
     QGroupBox* category_frame_ = nullptr;

@@ -29,21 +29,15 @@ struct Editor {
     void open_file() { child<QAction>(form, "logo_open_f")->trigger(); }
     void save_file() { child<QAction>(form, "logo_save_f")->trigger(); }
 
-    void draw(const std::string& bits) { form.set_logo(logo::Bitmap::from_bits(bits)); }
+    void draw(const std::string& bits) { form.document().apply(QStringLiteral("Draw"), logo::Bitmap::from_bits(bits)); }
     std::string bits() const { return form.logo().bits(); }
     // What the preview grid shows must always match the editing grid.
     std::string preview_bits() const { return bitmap_of(*child<GridControl>(form, "MSFlexGrid2")).bits(); }
     QString caption() const { return form.windowTitle(); }
+    QString name() { return form.document().name(); }
+    QString path() { return form.document().path(); }
+    void rename(const QString& name) { form.document().rename(name, form.document().path()); }
 
-    bool open(const QString& path, const QString& name)
-    {
-        module1.logo_path = path;
-        module1.logo_name = name;
-        return form.open_logo();
-    }
-    void save(const QString& path)
-    {
-        module1.logo_path = path;
-        form.save_logo();
-    }
+    bool open(const QString& path, const QString& name) { return form.open_logo(path, name); }
+    void save(const QString& path) { form.save_logo(path, form.document().name()); }
 };

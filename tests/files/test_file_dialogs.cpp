@@ -112,6 +112,7 @@ private slots:
     void save_list_and_folder_events();
     void save_that_fails_is_reported();
     void save_that_fails_names_no_file();
+    void a_whole_path_in_the_name_box_is_that_path();
 };
 
 void TestFileDialogs::init()
@@ -168,7 +169,6 @@ void TestFileDialogs::selecting_previews_and_cancel_keeps_the_logo()
         const Controls f(d);
         click(f.File1, QStringLiteral("a.nol"));
         QCOMPARE(f.Text1->text(), QStringLiteral("a.nol"));
-        QCOMPARE(e.module1.logo_path, at("a.nol"));
         QCOMPARE(grid_bits(f.MSFlexGrid2), sample_bits());
 
         // The keyboard moves the selection: the next file replaces the preview.
@@ -202,8 +202,10 @@ void TestFileDialogs::selecting_previews_and_cancel_keeps_the_logo()
         QVERIFY(!d.isVisible());
     });
     e.open_file();
-    QCOMPARE(e.module1.logo_path, at("sub/e.nol"));  // a selection sets it, even when cancelled
-    QCOMPARE(e.module1.logo_name, QStringLiteral("new_logo"));
+    // A cancelled dialog changes nothing, whatever it previewed.
+    QVERIFY(e.path().isEmpty());
+    QCOMPARE(e.name(), QStringLiteral("new_logo"));
+    QCOMPARE(e.form.document().history().count(), 0);
     QCOMPARE(e.module1.logo_bits, QStringLiteral("kept"));
     QCOMPARE(e.module1.last_dir, folder);
     QCOMPARE(e.bits(), blank());
@@ -257,8 +259,8 @@ void TestFileDialogs::opening()
         QVERIFY(!d.isVisible());
     });
     e.open_file();
-    QCOMPARE(e.module1.logo_path, dir + QDir::separator() + name);
-    QCOMPARE(e.module1.logo_name, name);
+    QCOMPARE(e.path(), dir + QDir::separator() + name);
+    QCOMPARE(e.name(), name);
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (%1)").arg(name));
     QCOMPARE(e.bits(), bits == u"buffer" ? one_pixel(7, 7) : bits.toStdString());
     QCOMPARE(e.module1.last_dir, moves_last_dir ? dir : folder);
@@ -278,8 +280,8 @@ void TestFileDialogs::open_with_an_empty_name_repaints_the_buffer()
     e.module1.logo_bits = QString::fromStdString(one_pixel(8, 8));
     e.scripts.push_back([&](QDialog& d) { QTest::mouseClick(Controls(d).open_b, Qt::LeftButton); });
     e.open_file();
-    QCOMPARE(e.module1.logo_path, folder + QDir::separator());
-    QCOMPARE(e.module1.logo_name, QString());
+    QCOMPARE(e.path(), folder + QDir::separator());
+    QCOMPARE(e.name(), QString());
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 ()"));
     QCOMPARE(e.bits(), one_pixel(8, 8));
 }
@@ -300,7 +302,7 @@ void TestFileDialogs::open_that_fails_keeps_name_and_caption()
     e.open_file();
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(QStringLiteral("broken.gif")));
-    QCOMPARE(e.module1.logo_name, QStringLiteral("new_logo"));
+    QCOMPARE(e.name(), QStringLiteral("new_logo"));
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
     QCOMPARE(e.bits(), sample_bits());
 }
@@ -364,7 +366,7 @@ void TestFileDialogs::save_dialog_loading()
     QFETCH(int, type);
     Editor e;
     e.module1.last_dir = folder;
-    e.module1.logo_name = name;
+    e.rename(name);
     e.form.update_caption();
     const QString caption = e.caption();
     const QStringList patterns{"*.nol", "*.bmp", "*.mcn"};
@@ -380,8 +382,8 @@ void TestFileDialogs::save_dialog_loading()
         QTest::mouseClick(f.cancel_b, Qt::LeftButton);
     });
     e.save_file();
-    // The renaming sticks even though the dialog was cancelled; the caption waits.
-    QCOMPARE(e.module1.logo_name, shown);
+    // The dialog offers the name renamed to a type it writes; cancelled, it changes nothing.
+    QCOMPARE(e.name(), name);
     QCOMPARE(e.caption(), caption);
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 7);  // nothing written
 }
@@ -439,7 +441,7 @@ void TestFileDialogs::saving()
     Editor e;
     e.draw(sample_bits());
     e.module1.last_dir = tmp.path();
-    e.module1.logo_name = logo_name;
+    e.rename(logo_name);
     e.scripts.push_back([&](QDialog& d) {
         const Controls f(d);
         double_click(f.Dir1, QDir(folder).dirName());
@@ -451,8 +453,8 @@ void TestFileDialogs::saving()
         QVERIFY(!d.isVisible());
     });
     e.save_file();
-    QCOMPARE(e.module1.logo_path, folder + QDir::separator() + saved);
-    QCOMPARE(e.module1.logo_name, saved);
+    QCOMPARE(e.path(), folder + QDir::separator() + saved);
+    QCOMPARE(e.name(), saved);
     QCOMPARE(e.module1.last_dir, folder);
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (%1)").arg(saved));
     QVERIFY(fixtures::read(at(saved)).startsWith(starts));
@@ -520,6 +522,35 @@ void TestFileDialogs::save_that_fails_is_reported()
     QVERIFY(e.messages[0].text.contains(QStringLiteral("new_logo.nol")));
 }
 
+void TestFileDialogs::a_whole_path_in_the_name_box_is_that_path()
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("there"));
+    Editor e;
+    e.draw(sample_bits());
+    e.module1.last_dir = folder;
+    e.scripts.push_back([&](QDialog& d) {
+        type_name(Controls(d).Text1, target);
+        // Return in the name box is the save button.
+        QTest::keyClick(Controls(d).Text1, Qt::Key_Return);
+    });
+    e.save_file();
+    QVERIFY(e.messages.empty());
+    QCOMPARE(e.path(), target + QStringLiteral(".nol"));
+    QCOMPARE(e.name(), QStringLiteral("there.nol"));
+    QCOMPARE(e.module1.last_dir, elsewhere.path());
+    QVERIFY(fixtures::read(target + QStringLiteral(".nol")).startsWith("NOL"));
+
+    // The open dialog takes a whole path the same way, and Return opens it.
+    e.new_logo();
+    e.scripts.push_back([&](QDialog& d) {
+        type_name(Controls(d).Text1, target + QStringLiteral(".nol"));
+        QTest::keyClick(Controls(d).Text1, Qt::Key_Return);
+    });
+    e.open_file();
+    QCOMPARE(e.bits(), sample_bits());
+}
+
 void TestFileDialogs::save_that_fails_names_no_file()
 {
     // A name longer than a folder holds: no file of that name was written, so the logo
@@ -527,9 +558,7 @@ void TestFileDialogs::save_that_fails_names_no_file()
     Editor e;
     e.draw(sample_bits());
     e.module1.last_dir = tmp.path();
-    e.module1.logo_path = at("a.nol");
-    e.module1.logo_name = QStringLiteral("a.nol");
-    e.form.update_caption();
+    e.form.document().rename(QStringLiteral("a.nol"), at("a.nol"));
     const QString too_long = QString(300, u'x') + QStringLiteral(".nol");
     e.scripts.push_back([&](QDialog& d) {
         const Controls f(d);
@@ -540,8 +569,8 @@ void TestFileDialogs::save_that_fails_names_no_file()
     e.save_file();
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(too_long));
-    QCOMPARE(e.module1.logo_name, QStringLiteral("a.nol"));
-    QCOMPARE(e.module1.logo_path, at("a.nol"));
+    QCOMPARE(e.name(), QStringLiteral("a.nol"));
+    QCOMPARE(e.path(), at("a.nol"));
     QCOMPARE(e.module1.last_dir, tmp.path());
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (a.nol)"));
 }

@@ -1,4 +1,4 @@
-// The logo file formats and the main window's open_logo, paintlogo and save_logo.
+// The logo file formats and the main window's open_logo and save_logo.
 #include "editor.h"
 #include "files/pictures.h"
 #include "fixtures.h"
@@ -83,7 +83,6 @@ private slots:
     void new_logo_only_in_lower_case_empties_the_logo();
     void mixed_case_extension_repaints_the_buffer();
     void a_short_nol_paints_what_it_has();
-    void the_download_browser_paint_reads_no_file();
     void save_path_with_two_extensions_ends_as_the_last_data();
     void save_path_with_two_extensions_ends_as_the_last();
     void save_without_a_known_extension_writes_nothing();
@@ -384,7 +383,7 @@ void TestFiles::new_logo_only_in_lower_case_empties_the_logo()
     e.module1.logo_bits = QString::fromStdString(only({{3, 3}}));
     QVERIFY(e.open(QString(), QStringLiteral("new_logo")));
     QCOMPARE(e.bits(), std::string(logo::PIXELS, '0'));
-    QCOMPARE(e.module1.logo_path, QCoreApplication::applicationDirPath() + QDir::separator());
+    QCOMPARE(e.path(), QCoreApplication::applicationDirPath() + QDir::separator());
 
     // In capitals it is just a name of no known type: the buffer is painted.
     QVERIFY(e.open(QString(), QStringLiteral("NEW_LOGO")));
@@ -413,20 +412,8 @@ void TestFiles::a_short_nol_paints_what_it_has()
     const bool opened = e.open(name, name);
     QFile::remove(beside);
     QVERIFY(opened);
-    QCOMPARE(e.module1.logo_path, beside);
+    QCOMPARE(e.path(), beside);
     QCOMPARE(e.bits(), only({{0, 0}, {1, 0}}));
-}
-
-void TestFiles::the_download_browser_paint_reads_no_file()
-{
-    fixtures::write(at("web.nol"), files::nol_bytes(logo::Bitmap::from_bits(std::string(logo::PIXELS, '1'))));
-    Editor e;
-    e.module1.logo_path = at("web.nol");
-    e.module1.logo_name = QStringLiteral("web.nol");
-    e.module1.logo_bits = QString::fromStdString(sample_bits());
-    QVERIFY(e.form.paintlogo(LogoHost::PaintFrom::buffer));
-    QCOMPARE(e.bits(), sample_bits());
-    QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (web.nol)"));
 }
 
 void TestFiles::save_path_with_two_extensions_ends_as_the_last_data()
@@ -455,7 +442,7 @@ void TestFiles::save_path_with_two_extensions_ends_as_the_last()
 void TestFiles::save_without_a_known_extension_writes_nothing()
 {
     Editor e;
-    e.module1.logo_name = QStringLiteral("renamed");
+    e.rename(QStringLiteral("renamed"));
     for (const QString& name : {QStringLiteral("x.Nol"), QStringLiteral("x.gif"), QStringLiteral("x")}) {
         e.save(at(name));
         QVERIFY(!QFile::exists(at(name)));
@@ -507,7 +494,7 @@ void TestFiles::failed_open_leaves_the_logo()
     Editor e;
     e.draw(sample_bits());
     e.module1.logo_bits = QStringLiteral("0101");
-    e.module1.logo_name = QStringLiteral("before.nol");
+    e.rename(QStringLiteral("before.nol"));
     e.form.update_caption();
     const bool opened = e.open(at(name), name);
     if (name == u"huge.gif" && opened)
@@ -570,8 +557,7 @@ void TestFiles::without_room_for_a_temporary_file_the_file_is_written_in_place()
 void TestFiles::save_to_a_missing_folder_is_reported()
 {
     Editor e;
-    e.module1.logo_name = QStringLiteral("x.bmp");
-    e.save(at("no/such/folder/x.bmp"));
+    e.form.save_logo(at("no/such/folder/x.bmp"), QStringLiteral("x.bmp"));
     QCOMPARE(e.messages.size(), 1u);
     QVERIFY(e.messages[0].text.contains(QStringLiteral("x.bmp")));
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));  // no file of that name was written

@@ -177,8 +177,8 @@ private slots:
         QCOMPARE(e->phone.pixel_positions[14], std::make_pair(1, 0));
         QCOMPARE(e->bits(), phone_logo());
         QCOMPARE(e->preview_bits(), phone_logo());
-        QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
-        QVERIFY(e->module1.logo_path.isEmpty());
+        QCOMPARE(e->form.document().name(), QStringLiteral("from_phone"));
+        QVERIFY(e->form.document().path().isEmpty());
         QCOMPARE(e->module1.net_code, QStringLiteral("230 02"));
         QCOMPARE(e->form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (from_phone)"));
         QCOMPARE(e->remembered(), QStringLiteral("COM2"));
@@ -233,7 +233,7 @@ private slots:
         QFETCH(int, command);
         QFETCH(bool, by_frame);
         auto e = editor();
-        e->module1.logo_name = QStringLiteral("mine.nol");
+        e->form.document().rename(QStringLiteral("mine.nol"), e->form.document().path());
         if (command == 2)
             e->type_number(QStringLiteral("555"));
         e->give_up_port(by_frame);
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(e->phone.summary(), Calls{"Connected"});
         QVERIFY(e->messages.empty());
         QCOMPARE(e->settings_writes, 0);
-        QCOMPARE(e->module1.logo_name, QStringLiteral("mine.nol"));
+        QCOMPARE(e->form.document().name(), QStringLiteral("mine.nol"));
         QVERIFY(e->settled());
         // Both dialogs are only hidden: the number is still there for the next send.
         QVERIFY(e->dialog_exists("Form2"));
@@ -273,7 +273,7 @@ private slots:
         const std::string logo = phone_logo();
         for (std::size_t i = 0; i < logo.size(); ++i)
             QCOMPARE(e->phone.stored_values[i], logo[i] == '1' ? 0 : 1);
-        QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
+        QCOMPARE(e->form.document().name(), QStringLiteral("from_phone"));
         QVERIFY(e->messages.empty());
         QVERIFY(e->settled());
     }
@@ -282,7 +282,7 @@ private slots:
     {
         auto e = editor();
         e->remember(QStringLiteral("COM1"));
-        e->form.set_logo(logo::Bitmap::from_bits(phone_logo()));
+        e->form.document().apply(QStringLiteral("Draw"), logo::Bitmap::from_bits(phone_logo()));
         e->phone.width = 0;
         e->download();
         QCOMPARE(e->phone.summary(), Calls({"Connected", "Connect COM1F", "Fetch 2 true"}) + DOWNLOAD_AFTER_CONNECT);
@@ -307,7 +307,7 @@ private slots:
         auto e = editor();
         e->phone.send_failed = static_cast<std::int16_t>(send_failed);
         e->remember(QStringLiteral("COM3"));
-        e->form.set_logo(logo::Bitmap::from_bits(phone_logo()));
+        e->form.document().apply(QStringLiteral("Draw"), logo::Bitmap::from_bits(phone_logo()));
         e->type_number(number);
         e->send();
 
@@ -393,7 +393,7 @@ private slots:
         QFETCH(int, calls_made);
         auto e = editor();
         e->remember(QStringLiteral("COM3"));
-        e->module1.logo_name = QStringLiteral("mine.nol");
+        e->form.document().rename(QStringLiteral("mine.nol"), e->form.document().path());
         e->form.update_caption();
         e->phone.phone_bits = std::string(logo::PIXELS, '1');
         e->phone.fail_call = fail_call.toStdString();
@@ -416,8 +416,10 @@ private slots:
             const std::string painted = e->bits();
             QCOMPARE(static_cast<int>(std::count(painted.begin(), painted.end(), '1')), 499);
             QCOMPARE(e->preview_bits(), e->bits());
-            QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
-            QCOMPARE(e->form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (mine.nol)"));
+            // One step, named as every download is, and the caption says so.
+            QCOMPARE(e->form.document().name(), QStringLiteral("from_phone"));
+            QCOMPARE(e->form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (from_phone)"));
+            QCOMPARE(e->form.document().history().count(), 1);
         }
 
         // The next command that finds the link closed asks for a port, with "COM1" selected.
@@ -525,23 +527,69 @@ private slots:
         e->send();
     }
 
+    void a_link_that_stops_answering_names_its_port()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM3"));
+        e->download();
+        QVERIFY(e->messages.empty());
+        e->phone.fail_call = "Store";
+        e->phone.fail_at = 1;
+        e->upload();
+        QCOMPARE(e->messages.size(), std::size_t(1));
+        QCOMPARE(e->messages[0].text, NO_PHONE + QStringLiteral("COM3"));
+    }
+
+    void the_phone_port_entry_chooses_and_remembers_a_port()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->download();
+        e->phone.calls.clear();
+        e->choose_port(1);
+        child<QAction>(e->form, "logo_phone_port")->trigger();
+        QCOMPARE(e->remembered(), QStringLiteral("COM2"));
+        // The link open at the old port closes; the next command opens the new one.
+        QCOMPARE(e->phone.calls, (Calls{"Connected", "Disconnect"}));
+        e->phone.calls.clear();
+        e->download();
+        QCOMPARE(e->phone.calls.at(1), std::string("Connect COM2F"));
+        QVERIFY(e->messages.empty());
+
+        // Given up: nothing changes.
+        e->phone.calls.clear();
+        e->give_up_port(false);
+        child<QAction>(e->form, "logo_phone_port")->trigger();
+        QCOMPARE(e->remembered(), QStringLiteral("COM2"));
+        QVERIFY(e->phone.calls.empty());
+    }
+
     void a_second_command_does_nothing_while_one_runs()
     {
         auto e = editor();
         e->remember(QStringLiteral("COM1"));
-        e->module1.logo_name = QStringLiteral("mine.nol");
+        e->form.document().rename(QStringLiteral("mine.nol"), e->form.document().path());
+        e->form.document().apply(QStringLiteral("Draw"), logo::Bitmap::from_bits("1"));
+        e->phone.phone_bits = phone_logo();
         bool tried = false;
         e->phone.during_connect = [&] {
             tried = true;
             e->upload();
             e->send();
             child<QAction>(e->form, "Logo_new")->trigger();
+            // The history stands still too: the download will replace the logo in hand.
+            child<QAction>(e->form, "edit_undo")->trigger();
+            QApplication::setActiveWindow(&e->form);
+            QTest::keyClick(&e->form, Qt::Key_Z, Qt::ControlModifier);
         };
         e->download();
         QVERIFY(tried);
         QCOMPARE(e->phone.summary(),
                  with_pixels(Calls({"Connected", "Connect COM1F", "Fetch 2 true"}) + DOWNLOAD_AFTER_CONNECT, "Pixel", 1008));
-        QCOMPARE(e->module1.logo_name, QStringLiteral("from_phone"));
+        QCOMPARE(e->form.document().name(), QStringLiteral("from_phone"));
+        QCOMPARE(e->form.document().history().count(), 2);
+        QCOMPARE(e->form.document().history().index(), 2);
+        QCOMPARE(e->bits(), phone_logo());
         // Once it has ended, commands run again.
         e->phone.calls.clear();
         e->upload();

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QAction>
+#include <QApplication>
 #include <QTest>
 #include <signal.h>
 
@@ -85,6 +87,15 @@ private slots:
         const std::string original = phone_logo_bits(phone);
         QCOMPARE(run.bits(), original);
         QCOMPARE(run.form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (from_phone)"));
+        // The download is one step: undone, the blank new logo is back; redone, the phone's.
+        QApplication::setActiveWindow(&run.form);
+        QTest::keyClick(&run.form, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(run.form.logo().count(), 0);
+        QCOMPARE(run.form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+        QTest::keyClick(&run.form, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(run.bits(), original);
+        QCOMPARE(run.form.windowTitle(), QStringLiteral("Mosaicon v. 1.1 (from_phone)"));
+        QCOMPARE(child<QAction>(run.form, "edit_undo")->text(), QStringLiteral("&Undo Download from phone"));
 
         // Edit with the mouse: a dot in the empty middle of the bottom rows.
         auto* grid = child<GridControl>(run.form, "MSFlexGrid1");
@@ -98,7 +109,7 @@ private slots:
         QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
         QCOMPARE(phone_logo_bits(phone), edited);
 
-        run.form.set_logo(logo::Bitmap{});
+        run.form.document().apply(QStringLiteral("Draw"), logo::Bitmap{});
         run.click("down");
         QCOMPARE(run.bits(), edited);
 

@@ -51,11 +51,16 @@ private:
 
 class RecordingShell final : public ShellOpen {
 public:
-    explicit RecordingShell(QStringList& opened) : opened_(opened) {}
-    void open(QWidget*, const QString& path) override { opened_ << path; }
+    explicit RecordingShell(QStringList& opened, bool answers = true) : opened_(opened), answers_(answers) {}
+    bool open(QWidget*, const QString& path) override
+    {
+        opened_ << path;
+        return answers_;
+    }
 
 private:
     QStringList& opened_;
+    bool answers_;  // false: a desktop with nothing to show the document
 };
 
 // A phone link that records what is asked of it.

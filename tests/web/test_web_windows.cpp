@@ -288,7 +288,7 @@ private slots:
             return QByteArray::fromStdString(reply);
         });
         WebEditor editor(stub.base());
-        editor.module1.logo_path = "/somewhere/kept.nol";
+        editor.form.document().rename(QStringLiteral("kept.nol"), QStringLiteral("/somewhere/kept.nol"));
         editor.browse([&](QDialog& w) {
             Browser b{w};
             QTest::keyClicks(child<QLineEdit>(w, "Text1"), "rock & roll");
@@ -301,8 +301,16 @@ private slots:
         QCOMPARE(editor.bits(), catalogue_logo(3).bits());
         QCOMPARE(editor.preview_bits(), catalogue_logo(3).bits());
         QCOMPARE(editor.caption(), QStringLiteral("Mosaicon v. 1.1 (Rock & Roll #1)"));
-        QCOMPARE(editor.module1.logo_name, QStringLiteral("Rock & Roll #1"));
-        QCOMPARE(editor.module1.logo_path, QStringLiteral("/somewhere/kept.nol"));
+        QCOMPARE(editor.name(), QStringLiteral("Rock & Roll #1"));
+        QCOMPARE(editor.path(), QStringLiteral("/somewhere/kept.nol"));
+        // Taking is one step: undone, the logo and its name are what they were.
+        QCOMPARE(child<QAction>(editor.form, "edit_undo")->text(), QStringLiteral("&Undo Take Rock & Roll #1"));
+        child<QAction>(editor.form, "edit_undo")->trigger();
+        QCOMPARE(editor.form.logo().count(), 0);
+        QCOMPARE(editor.caption(), QStringLiteral("Mosaicon v. 1.1 (kept.nol)"));
+        child<QAction>(editor.form, "edit_redo")->trigger();
+        QCOMPARE(editor.bits(), catalogue_logo(3).bits());
+        QCOMPARE(editor.caption(), QStringLiteral("Mosaicon v. 1.1 (Rock & Roll #1)"));
     }
 
     void broken_replies_end_in_a_status()
