@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <unordered_map>
@@ -40,7 +41,9 @@ constexpr auto WRITE_TIME = std::chrono::seconds(10);
 // connections are closed anyway.
 constexpr auto STOP_GRACE = std::chrono::seconds(3);
 
-int hex_value(char c)
+}  // namespace
+
+static int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -51,14 +54,13 @@ int hex_value(char c)
     return -1;
 }
 
-// A "%" not followed by two hexadecimal digits stays as it is.
-std::string url_decode(std::string_view text)
+std::string url_decode(std::string_view text, bool plus_is_blank)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plus_is_blank) {
             out += ' ';
         } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
             out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
@@ -87,6 +89,8 @@ std::vector<std::pair<std::string, std::string>> parse_query(std::string_view qu
     }
     return params;
 }
+
+namespace {
 
 // The kernel caps a listen backlog at somaxconn; ask for all of it, so a
 // burst of new connections waits in the queue instead of retrying SYNs.
@@ -137,6 +141,14 @@ std::optional<std::string> HttpRequest::value(std::string_view key) const
 {
     for (const auto& [k, v] : params)
         if (k == key)
+            return v;
+    return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::header(std::string_view name) const
+{
+    for (const auto& [k, v] : headers)
+        if (k == name)
             return v;
     return std::nullopt;
 }
@@ -285,6 +297,13 @@ private:
         request.path = request.target.substr(0, question);
         if (question != std::string::npos)
             request.params = parse_query(std::string_view(request.target).substr(question + 1));
+        for (const auto& field : message) {
+            std::string name(field.name_string());
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            request.headers.emplace_back(std::move(name), std::string(field.value()));
+        }
+        request.body = std::move(parser_->get().body());
         const bool keep_alive = message.keep_alive() && served_ < REQUESTS_PER_CONNECTION;
         started_ = Clock::now();
 
@@ -325,7 +344,9 @@ private:
         response_ = {};
         response_.version(version);
         response_.result(static_cast<unsigned>(reply.status));
-        response_.set(http::field::content_type, "text/plain");
+        response_.set(http::field::content_type, reply.content_type);
+        for (const auto& [name, value] : reply.headers)
+            response_.set(name, value);
         // Too many requests, or the database is out of reach: both pass soon.
         if (reply.status == 429 || reply.status == 503)
             response_.set(http::field::retry_after, "1");

@@ -25,16 +25,31 @@ struct HttpRequest {
     std::string path;    // the target up to "?"
     // The query's parameters in order, percent-decoded, "+" read as a blank.
     std::vector<std::pair<std::string, std::string>> params;
+    // Header fields in order, names in lower case.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
 
     std::size_t count(std::string_view key) const;
     // The first value of key.
     std::optional<std::string> value(std::string_view key) const;
+    // The first field of that name, given in lower case.
+    std::optional<std::string> header(std::string_view name) const;
 };
 
 struct HttpReply {
     int status = 200;
-    std::string body;  // text/plain
+    std::string body;
+    std::string content_type = "text/plain";
+    // Further header fields, sent as they are.
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
+
+// Percent-decoding; a "%" not followed by two hexadecimal digits stays as it is.
+// In a query or a form "+" is a blank; in a path it is itself.
+std::string url_decode(std::string_view text, bool plus_is_blank = true);
+
+// The parameters of a query or a form-encoded body, in order, decoded.
+std::vector<std::pair<std::string, std::string>> parse_query(std::string_view query);
 
 // Limits that keep one client, or many slow ones, from shutting out the rest.
 struct HttpLimits {

@@ -4,6 +4,7 @@
 
 #include "http_server.h"
 #include "logos.h"
+#include "routes.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,14 +49,14 @@ public:
     std::size_t logo_count() const { return logos_.size(); }
 
 private:
-    struct Query;
-    HttpReply handle(const HttpRequest& request);
-    HttpReply search(const Query& q);
-    HttpReply notice_use(const Query& q);
-    HttpReply upload(const Query& q);
+    std::vector<Route> routes();
+    HttpReply search(const Call& q);
+    HttpReply notice_use(const Call& q);
+    HttpReply upload(const Call& q);
 
     ServerSettings settings_;
     Logos logos_;
+    Router router_;
     std::unique_ptr<HttpServer> http_;
 };
 
