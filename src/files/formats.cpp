@@ -1,10 +1,10 @@
 #include "files/formats.h"
 
+#include "files/logo_bytes.h"
 #include "model/logo.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -16,27 +16,9 @@
 namespace files {
 
 namespace {
-// The header of a NOL file as this program writes it. 0xE6 is U+0107 in code page
-// 1250, written as that byte whatever code page the system runs under.
-constexpr char NOL_HEADER[] = "NOL \x01 \xE6 \x02 H \x0E \x01 \x01 S ";
-constexpr qsizetype NOL_HEADER_SIZE = sizeof(NOL_HEADER) - 1;  // 20
-constexpr char MCN_MAGIC[] = "TELORIKA_NET MosaiconO";
-constexpr qsizetype MCN_MAGIC_SIZE = sizeof(MCN_MAGIC) - 1;  // 22
-
-bool is_bit(char c) { return c == '0' || c == '1'; }
-
 QString not_a_file() { return QStringLiteral("not a file"); }
 
-// Files in the published layout carry binary country and network codes, which
-// may be the bytes '0' or '1' (country 560, network 48) or a line end (network 10):
-// a complete header there is taken by position rather than searched for bits.
-bool published_layout(QByteArrayView file)
-{
-    if (file.size() < NOL_HEADER_SIZE + logo::PIXELS || !file.startsWith(QByteArrayView("NOL")))
-        return false;
-    const QByteArrayView bits = file.sliced(NOL_HEADER_SIZE, logo::PIXELS);
-    return std::all_of(bits.begin(), bits.end(), is_bit);
-}
+std::string_view view(QByteArrayView bytes) { return {bytes.data(), static_cast<std::size_t>(bytes.size())}; }
 }  // namespace
 
 std::span<const Format> formats()
@@ -119,86 +101,17 @@ QByteArray read_head(const Path& path)
     return bytes;
 }
 
-QByteArray text_items(QByteArrayView bytes)
-{
-    QByteArray text;
-    text.reserve(bytes.size());
-    for (const char c : bytes)
-        if (c != ',' && c != '\r' && c != '\n')
-            text.append(c);
-    return text;
-}
+QByteArray text_items(QByteArrayView bytes) { return QByteArray::fromStdString(bytes::text_items(view(bytes))); }
 
-std::string nol_bits(QByteArrayView file)
-{
-    if (published_layout(file))
-        return std::string(file.sliced(NOL_HEADER_SIZE, logo::PIXELS).toByteArray().toStdString());
-    const QByteArray text = text_items(file);
-    const qsizetype look = std::min<qsizetype>(text.size(), 100);
-    for (qsizetype p = 0; p < look; ++p)
-        if (is_bit(text[p]))
-            return text.sliced(p, std::min<qsizetype>(logo::PIXELS, text.size() - p)).toStdString();
-    return text.toStdString();
-}
+std::string nol_bits(QByteArrayView file) { return bytes::nol_bits(view(file)); }
 
-std::string mcn_bits(QByteArrayView file)
-{
-    // The magic is skipped by position, not compared.
-    const QByteArray text = text_items(file);
-    return logo::from_hex_to_bin(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))
-                                     .substr(std::min<std::size_t>(static_cast<std::size_t>(text.size()),
-                                                                   MCN_MAGIC_SIZE)));
-}
+std::string mcn_bits(QByteArrayView file) { return bytes::mcn_bits(view(file)); }
 
-QByteArray nol_bytes(const logo::Bitmap& bitmap)
-{
-    QByteArray out(NOL_HEADER, NOL_HEADER_SIZE);
-    out.append(QByteArray::fromStdString(bitmap.bits()));
-    out.append("\r\n");
-    return out;
-}
+QByteArray nol_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::nol(bitmap)); }
 
-QByteArray mcn_bytes(const logo::Bitmap& bitmap)
-{
-    QByteArray out(MCN_MAGIC, MCN_MAGIC_SIZE);
-    out.append(QByteArray::fromStdString(bitmap.hex()));
-    out.append("\r\n");
-    return out;
-}
+QByteArray mcn_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::mcn(bitmap)); }
 
-QByteArray bmp_bytes(const logo::Bitmap& bitmap)
-{
-    // One bit per pixel, uncompressed, bottom row first, rows padded to four bytes:
-    // the form every tool of the field reads. Palette entry 0 is black, 1 white.
-    constexpr int ROW = (logo::WIDTH + 31) / 32 * 4;  // 12
-    constexpr int PIXEL_DATA = 14 + 40 + 8;
-    constexpr int SIZE = PIXEL_DATA + ROW * logo::HEIGHT;  // 230
-    QByteArray out(SIZE, '\0');
-    auto put16 = [&out](int at, quint16 v) { qToLittleEndian(v, out.data() + at); };
-    auto put32 = [&out](int at, quint32 v) { qToLittleEndian(v, out.data() + at); };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, SIZE);
-    put32(10, PIXEL_DATA);
-    put32(14, 40);
-    put32(18, logo::WIDTH);
-    put32(22, logo::HEIGHT);
-    put16(26, 1);
-    put16(28, 1);
-    put32(34, ROW * logo::HEIGHT);
-    put32(38, 3780);  // 96 dpi
-    put32(42, 3780);
-    put32(46, 2);
-    put32(50, 2);
-    put32(58, 0x00FFFFFF);  // entry 0 stays black
-    for (int y = 0; y < logo::HEIGHT; ++y) {
-        char* row = out.data() + PIXEL_DATA + (logo::HEIGHT - 1 - y) * ROW;
-        for (int x = 0; x < logo::WIDTH; ++x)
-            if (!bitmap.pixel(x, y))
-                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
-    }
-    return out;
-}
+QByteArray bmp_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::bmp(bitmap)); }
 
 namespace {
 // Writes everything and closes; the errno of the first failure, or 0.

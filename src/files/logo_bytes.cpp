@@ -1,0 +1,204 @@
+#include "files/logo_bytes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace files::bytes {
+
+namespace {
+// The header of a NOL file as this program writes it. 0xE6 is U+0107 in code page
+// 1250, written as that byte whatever code page the system runs under.
+constexpr char NOL_HEADER[] = "NOL \x01 \xE6 \x02 H \x0E \x01 \x01 S ";
+constexpr std::size_t NOL_HEADER_SIZE = sizeof(NOL_HEADER) - 1;  // 20
+constexpr char MCN_MAGIC[] = "TELORIKA_NET MosaiconO";
+constexpr std::size_t MCN_MAGIC_SIZE = sizeof(MCN_MAGIC) - 1;  // 22
+constexpr std::size_t PIXELS = logo::PIXELS;
+
+bool is_bit(char c) { return c == '0' || c == '1'; }
+
+// Files in the published layout carry binary country and network codes, which
+// may be the bytes '0' or '1' (country 560, network 48) or a line end (network 10):
+// a complete header there is taken by position rather than searched for bits.
+bool published_layout(std::string_view file)
+{
+    if (file.size() < NOL_HEADER_SIZE + PIXELS || !file.starts_with("NOL"))
+        return false;
+    const std::string_view bits = file.substr(NOL_HEADER_SIZE, PIXELS);
+    return std::all_of(bits.begin(), bits.end(), is_bit);
+}
+
+void put16(std::string& out, std::size_t at, std::uint32_t v)
+{
+    out[at] = static_cast<char>(v & 0xFF);
+    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(std::string& out, std::size_t at, std::uint32_t v)
+{
+    put16(out, at, v & 0xFFFF);
+    put16(out, at + 2, v >> 16);
+}
+
+std::uint32_t get16(std::string_view in, std::size_t at)
+{
+    return static_cast<std::uint8_t>(in[at]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(in[at + 1])) << 8;
+}
+
+std::uint32_t get32(std::string_view in, std::size_t at) { return get16(in, at) | get16(in, at + 2) << 16; }
+}  // namespace
+
+std::string nol(const logo::Bitmap& bitmap)
+{
+    std::string out(NOL_HEADER, NOL_HEADER_SIZE);
+    out += bitmap.bits();
+    out += "\r\n";
+    return out;
+}
+
+std::string mcn(const logo::Bitmap& bitmap)
+{
+    std::string out(MCN_MAGIC, MCN_MAGIC_SIZE);
+    out += bitmap.hex();
+    out += "\r\n";
+    return out;
+}
+
+std::string bmp(const logo::Bitmap& bitmap)
+{
+    // One bit per pixel, uncompressed, bottom row first, rows padded to four bytes:
+    // the form every tool of the field reads. Palette entry 0 is black, 1 white.
+    constexpr std::size_t ROW = (logo::WIDTH + 31) / 32 * 4;  // 12
+    constexpr std::size_t PIXEL_DATA = 14 + 40 + 8;
+    constexpr std::size_t SIZE = PIXEL_DATA + ROW * logo::HEIGHT;  // 230
+    std::string out(SIZE, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(out, 2, SIZE);
+    put32(out, 10, PIXEL_DATA);
+    put32(out, 14, 40);
+    put32(out, 18, logo::WIDTH);
+    put32(out, 22, logo::HEIGHT);
+    put16(out, 26, 1);
+    put16(out, 28, 1);
+    put32(out, 34, ROW * logo::HEIGHT);
+    put32(out, 38, 3780);  // 96 dpi
+    put32(out, 42, 3780);
+    put32(out, 46, 2);
+    put32(out, 50, 2);
+    put32(out, 58, 0x00FFFFFF);  // entry 0 stays black
+    for (int y = 0; y < logo::HEIGHT; ++y) {
+        char* row = out.data() + PIXEL_DATA + static_cast<std::size_t>(logo::HEIGHT - 1 - y) * ROW;
+        for (int x = 0; x < logo::WIDTH; ++x)
+            if (!bitmap.pixel(x, y))
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+    }
+    return out;
+}
+
+std::string text_items(std::string_view file)
+{
+    std::string text;
+    text.reserve(file.size());
+    for (const char c : file)
+        if (c != ',' && c != '\r' && c != '\n')
+            text += c;
+    return text;
+}
+
+std::string nol_bits(std::string_view file)
+{
+    if (published_layout(file))
+        return std::string(file.substr(NOL_HEADER_SIZE, PIXELS));
+    const std::string text = text_items(file);
+    const std::size_t look = std::min<std::size_t>(text.size(), 100);
+    for (std::size_t p = 0; p < look; ++p)
+        if (is_bit(text[p]))
+            return text.substr(p, PIXELS);
+    return text;
+}
+
+std::string mcn_bits(std::string_view file)
+{
+    // The magic is skipped by position, not compared.
+    const std::string text = text_items(file);
+    return logo::from_hex_to_bin(std::string_view(text).substr(std::min(text.size(), MCN_MAGIC_SIZE)));
+}
+
+std::optional<logo::Bitmap> plain_bmp(std::string_view file)
+{
+    if (file.size() < 26 || !file.starts_with("BM"))
+        return std::nullopt;
+    const std::uint32_t pixel_data = get32(file, 10);
+    const std::uint32_t header = get32(file, 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t depth = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t colours = 0;
+    std::size_t entry = 4;
+    if (header == 12) {  // the old core header: 16-bit sizes, three-byte palette entries
+        width = get16(file, 18);
+        height = static_cast<std::int16_t>(get16(file, 20));
+        depth = get16(file, 24);
+        entry = 3;
+    } else if (header >= 40 && file.size() >= 54) {
+        width = static_cast<std::int32_t>(get32(file, 18));
+        height = static_cast<std::int32_t>(get32(file, 22));
+        depth = get16(file, 28);
+        compression = get32(file, 30);
+        colours = get32(file, 46);
+    } else {
+        return std::nullopt;
+    }
+    const bool top_down = height < 0;
+    height = std::abs(height);
+    if (compression != 0 || width <= 0 || height <= 0 || width > 1 << 16 || height > 1 << 16)
+        return std::nullopt;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+        return std::nullopt;
+    const std::size_t row_size = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+    // Rows past the 14th are never read, so a tall picture need not be whole.
+    const std::size_t rows = static_cast<std::size_t>(std::min<std::int64_t>(height, logo::HEIGHT));
+    const std::size_t first_row = top_down ? 0 : static_cast<std::size_t>(height) - rows;
+    if (pixel_data > file.size() || (file.size() - pixel_data) / row_size < first_row + rows)
+        return std::nullopt;
+    if (depth <= 8 && colours == 0)
+        colours = 1u << depth;
+    const std::size_t palette = 14 + header;
+    if (depth <= 8 && (colours > 256 || palette + colours * entry > pixel_data))
+        return std::nullopt;
+
+    const auto colour = [&](std::size_t row, std::int64_t x) -> logo::Colour {
+        const std::string_view line = file.substr(pixel_data + row * row_size, row_size);
+        const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(line[at]); };
+        if (depth <= 8) {
+            const std::size_t bit = static_cast<std::size_t>(x) * depth;
+            const unsigned index = (byte(bit / 8) >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+            if (index >= colours)
+                return logo::rgb(0, 0, 0);
+            const std::size_t at = palette + index * entry;
+            return logo::rgb(static_cast<std::uint8_t>(file[at + 2]), static_cast<std::uint8_t>(file[at + 1]),
+                             static_cast<std::uint8_t>(file[at]));
+        }
+        if (depth == 16) {  // 5 bits each of red, green and blue
+            const std::uint32_t v = get16(line, static_cast<std::size_t>(x) * 2);
+            const auto widen = [](std::uint32_t c) { return static_cast<int>((c << 3) | (c >> 2)); };
+            return logo::rgb(widen((v >> 10) & 31), widen((v >> 5) & 31), widen(v & 31));
+        }
+        const std::size_t at = static_cast<std::size_t>(x) * (depth / 8);
+        return logo::rgb(byte(at + 2), byte(at + 1), byte(at));
+    };
+
+    logo::Bitmap out;
+    const std::int64_t columns = std::min<std::int64_t>(width, logo::WIDTH);
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::size_t row = top_down ? y : static_cast<std::size_t>(height) - 1 - y;
+        for (std::int64_t x = 0; x < columns; ++x)
+            if (logo::is_dark(colour(row, x)))
+                out.set_pixel(static_cast<int>(x), static_cast<int>(y));
+    }
+    return out;
+}
+
+}  // namespace files::bytes
