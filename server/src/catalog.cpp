@@ -21,8 +21,8 @@ struct Catalog::State {
 
     Entry& store(const LogoRow& row)
     {
-        Entry& e = entries.emplace_back(
-            Entry{row.id, row.count, row.created, row.category, row.name, reply_record(row.name, row.hex, row.count)});
+        Entry& e = entries.emplace_back(Entry{row.id, row.count, row.created, row.category, row.name,
+                                              reply_record(row.name, row.hex, row.count), row.uploader, row.keywords});
         by_name.emplace(e.name, &e);
         by_id.emplace(e.id, &e);
         return e;
@@ -134,12 +134,63 @@ std::string Catalog::page(int category, std::int64_t offset) const
 std::string Catalog::search(const std::vector<std::string>& words, std::optional<int> category,
                             std::int64_t offset, const FindIds& find_ids) const
 {
+    std::shared_lock<std::shared_mutex> lock(mutex_, std::defer_lock);
+    const auto found = found_list(words, category, find_ids, lock);
+    return render(found->sorted, offset);
+}
+
+Catalog::Rows Catalog::search_rows(const std::vector<std::string>& words, std::optional<int> category,
+                                   std::int64_t offset, const FindIds& find_ids) const
+{
+    std::shared_lock<std::shared_mutex> lock(mutex_, std::defer_lock);
+    const auto found = found_list(words, category, find_ids, lock);
+    return rows_of(found->sorted, offset);
+}
+
+Catalog::Rows Catalog::page_rows(int category, std::int64_t offset) const
+{
+    std::shared_lock lock(mutex_);
+    return rows_of(state_->order.at(static_cast<std::size_t>(category)), offset);
+}
+
+std::optional<LogoRow> Catalog::find(std::string_view name) const
+{
+    std::shared_lock lock(mutex_);
+    const auto found = state_->by_name.find(std::string(name));
+    if (found == state_->by_name.end())
+        return std::nullopt;
+    return row_of(*found->second);
+}
+
+LogoRow Catalog::row_of(const Entry& e)
+{
+    return LogoRow{e.id, e.category, e.uploader, e.name, e.keywords,
+                   e.record.substr(e.name.size() + 1, 252), e.count, e.created};
+}
+
+Catalog::Rows Catalog::rows_of(const std::vector<const Entry*>& sorted, std::int64_t offset)
+{
+    Rows rows;
+    const auto span = page_span(offset, static_cast<std::int64_t>(sorted.size()));
+    if (!span)
+        return rows;
+    rows.page_no = span->page_no;
+    rows.page_count = span->page_count;
+    for (auto i = span->first; i != span->end; ++i)
+        rows.rows.push_back(row_of(*sorted[static_cast<std::size_t>(i)]));
+    return rows;
+}
+
+std::shared_ptr<const Catalog::Found> Catalog::found_list(const std::vector<std::string>& words,
+                                                          std::optional<int> category, const FindIds& find_ids,
+                                                          std::shared_lock<std::shared_mutex>& lock) const
+{
     // Case does not change what a word finds.
     std::string key = category ? std::to_string(*category) : "-";
     for (const auto& word : words)
         key += ' ' + lower_case(word);
 
-    std::shared_lock lock(mutex_);
+    lock.lock();
     auto found = cached(key);
     if (!found) {
         // Requests for the same words wait for one answer from the database
@@ -182,7 +233,7 @@ std::string Catalog::search(const std::vector<std::string>& words, std::optional
         std::lock_guard found_lock(found_mutex_);
         found_[key] = found;
     }
-    return render(found->sorted, offset);
+    return found;
 }
 
 std::shared_ptr<const Catalog::Found> Catalog::cached(const std::string& key) const

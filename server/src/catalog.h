@@ -54,6 +54,19 @@ public:
     std::string search(const std::vector<std::string>& words, std::optional<int> category, std::int64_t offset,
                        const FindIds& find_ids) const;
 
+    // The same pages and searches as rows, for the gallery: the page figures of
+    // the reply and its logos in the reply's order.
+    struct Rows {
+        std::int64_t page_no = 0;
+        std::int64_t page_count = 0;
+        std::vector<LogoRow> rows;
+    };
+    Rows page_rows(int category, std::int64_t offset) const;
+    Rows search_rows(const std::vector<std::string>& words, std::optional<int> category, std::int64_t offset,
+                     const FindIds& find_ids) const;
+    // The logo with that name.
+    std::optional<LogoRow> find(std::string_view name) const;
+
     std::size_t size() const;
 
 private:
@@ -64,6 +77,8 @@ private:
         int category;
         std::string name;
         std::string record;  // as it goes into a reply
+        std::string uploader;
+        std::string keywords;
     };
     struct State;
     struct Found;
@@ -71,6 +86,11 @@ private:
     // Most used first, then newest, then by name: a total order, since names are unique.
     static bool before(const Entry* a, const Entry* b);
     static std::string render(const std::vector<const Entry*>& sorted, std::int64_t offset);
+    static Rows rows_of(const std::vector<const Entry*>& sorted, std::int64_t offset);
+    static LogoRow row_of(const Entry& e);
+    // The logos that match the words, sorted; returns with lock held.
+    std::shared_ptr<const Found> found_list(const std::vector<std::string>& words, std::optional<int> category,
+                                            const FindIds& find_ids, std::shared_lock<std::shared_mutex>& lock) const;
     void raise(Entry& e, std::int64_t count);
     // The found list of a search while no logo was added since; call with mutex_ held.
     std::shared_ptr<const Found> cached(const std::string& key) const;

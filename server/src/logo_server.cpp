@@ -1,6 +1,7 @@
 #include "logo_server.h"
 
 #include "log.h"
+#include "new_logo.h"
 #include "protocol.h"
 #include "samples.h"
 
@@ -29,6 +30,7 @@ LogoServer::LogoServer(ServerSettings settings)
     : settings_(with_clock(std::move(settings))),
       logos_(settings_.db_path, settings_.seed ? sample_logos(settings_.clock()) : std::vector<LogoRow>{},
              [this](std::string_view line) { write_log(settings_.log, note_line(line)); }),
+      gallery_(logos_, settings_.clock),
       router_(routes()),
       http_(std::make_unique<HttpServer>(settings_.limits, settings_.threads,
                                          [this](const HttpRequest& request) { return router_.route(request); },
@@ -42,12 +44,15 @@ std::vector<Route> LogoServer::routes()
     const auto by = [this](HttpReply (LogoServer::*handler)(const Call&)) {
         return [this, handler](const Call& call) { return (this->*handler)(call); };
     };
-    return {
+    std::vector<Route> table{
         {"GET", "/down.php", {{"od_poz", true}, {"cat", true}, {"str"}}, by(&LogoServer::search)},
         {"GET", "/used.php", {{"name", true}}, by(&LogoServer::notice_use)},
         {"GET", "/add.php", {{"cat", true}, {"from", true}, {"name", true}, {"key", true}, {"data", true}},
          by(&LogoServer::upload)},
     };
+    for (auto& route : gallery_.routes())
+        table.push_back(std::move(route));
+    return table;
 }
 
 LogoServer::~LogoServer() = default;
@@ -97,14 +102,7 @@ HttpReply LogoServer::upload(const Call& q)
     row.name = q.required("name");
     row.keywords = q.required("key");
     row.hex = q.required("data");
-    if (const auto problem = text_problem(row.uploader, MAX_UPLOADER_CHARS); !problem.empty())
-        throw BadRequest{400, "from " + problem};
-    if (!is_logo_code(row.name))
-        throw BadRequest{400, "name must be L followed by six digits"};
-    if (const auto problem = text_problem(row.keywords, MAX_KEYWORD_CHARS); !problem.empty())
-        throw BadRequest{400, "key " + problem};
-    if (!is_logo_hex(row.hex))
-        throw BadRequest{400, "data must be 252 upper-case hexadecimal digits"};
+    check_new_logo(row);
 
     row.created = settings_.clock();
     if (!logos_.upload(row))

@@ -2,6 +2,7 @@
 // served from the catalog and stored through the database.
 #pragma once
 
+#include "gallery/gallery.h"
 #include "http_server.h"
 #include "logos.h"
 #include "routes.h"
@@ -56,6 +57,7 @@ private:
 
     ServerSettings settings_;
     Logos logos_;
+    gallery::Gallery gallery_;
     Router router_;
     std::unique_ptr<HttpServer> http_;
 };

@@ -33,6 +33,26 @@ std::string Logos::search(const std::vector<std::string>& words, std::optional<i
                            [this](const std::vector<std::string>& w) { return storage_->match(w); });
 }
 
+Catalog::Rows Logos::page_rows(int category, std::int64_t offset) const
+{
+    check_ready();
+    return catalog_.page_rows(category, offset);
+}
+
+Catalog::Rows Logos::search_rows(const std::vector<std::string>& words, std::optional<int> category,
+                                 std::int64_t offset) const
+{
+    check_ready();
+    return catalog_.search_rows(words, category, offset,
+                                [this](const std::vector<std::string>& w) { return storage_->match(w); });
+}
+
+std::optional<LogoRow> Logos::find(std::string_view name) const
+{
+    check_ready();
+    return catalog_.find(name);
+}
+
 void Logos::notice_use(std::string_view name)
 {
     check_ready();

@@ -31,6 +31,10 @@ public:
     std::string page(int category, std::int64_t offset) const;
     std::string search(const std::vector<std::string>& words, std::optional<int> category,
                        std::int64_t offset) const;
+    Catalog::Rows page_rows(int category, std::int64_t offset) const;
+    Catalog::Rows search_rows(const std::vector<std::string>& words, std::optional<int> category,
+                              std::int64_t offset) const;
+    std::optional<LogoRow> find(std::string_view name) const;
     // One more use of the logo with that name, if there is one.
     void notice_use(std::string_view name);
     // Stores a new logo; false when its name is taken.

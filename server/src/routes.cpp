@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "forms.h"
 #include "storage.h"
 
 #include <algorithm>
@@ -42,6 +43,18 @@ std::optional<std::string_view> Router::match(std::string_view pattern, std::str
     return segment;
 }
 
+bool Router::same_site(const HttpRequest& request)
+{
+    // Browsers name the page a form was sent from; the host it names must be ours.
+    const auto origin = request.header("origin");
+    if (!origin)
+        return true;
+    const auto scheme_end = origin->find("://");
+    const auto host = request.header("host");
+    return scheme_end != std::string::npos && host && !host->empty()
+           && std::string_view(*origin).substr(scheme_end + 3) == *host;
+}
+
 HttpReply Router::route(const HttpRequest& request) const
 {
     const std::string_view method = request.method == "HEAD" ? "GET" : request.method;
@@ -52,6 +65,8 @@ HttpReply Router::route(const HttpRequest& request) const
         if (!segment)
             continue;
         try {
+            if (request.method == "POST")
+                return posted(r, request, *segment);
             return r.handler(Call{request, url_decode(*segment, false), r.params});
         } catch (const BadRequest& bad) {
             return r.refusal(bad.status, bad.reason);
@@ -60,6 +75,16 @@ HttpReply Router::route(const HttpRequest& request) const
         }
     }
     return {404, "no such page\n"};
+}
+
+HttpReply Router::posted(const Route& r, const HttpRequest& request, std::string_view segment)
+{
+    if (!same_site(request))
+        throw BadRequest{403, "a form is taken only from this site's own pages"};
+    HttpRequest form = request;
+    for (auto& param : form_params(request.header("content-type").value_or(""), request.body))
+        form.params.push_back(std::move(param));
+    return r.handler(Call{form, url_decode(segment, false), r.params});
 }
 
 }  // namespace server

@@ -64,12 +64,18 @@ public:
     explicit Router(std::vector<Route> routes) : routes_(std::move(routes)) {}
 
     // The first route whose method and pattern fit answers; 404 when none does.
+    // A POST's form fields join the query's parameters; a POST from another
+    // site's page is refused.
     HttpReply route(const HttpRequest& request) const;
+
+    // No Origin (not a browser's form), or one naming the host asked.
+    static bool same_site(const HttpRequest& request);
 
     // The segment a pattern with "{}" captures from a path, still encoded.
     static std::optional<std::string_view> match(std::string_view pattern, std::string_view path);
 
 private:
+    static HttpReply posted(const Route& r, const HttpRequest& request, std::string_view segment);
     std::vector<Route> routes_;
 };
 
