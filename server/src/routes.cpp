@@ -57,7 +57,9 @@ bool Router::same_site(const HttpRequest& request)
 
 HttpReply Router::route(const HttpRequest& request) const
 {
-    const std::string_view method = request.method == "HEAD" ? "GET" : request.method;
+    std::string_view method = request.method;
+    if (method == "HEAD")
+        method = "GET";
     for (const Route& r : routes_) {
         if (r.method != method)
             continue;
