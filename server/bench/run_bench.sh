@@ -3,10 +3,11 @@
 # in three setups: SQLite with one server, PostgreSQL with one server, and
 # PostgreSQL with two servers behind HAProxy (server/deploy/haproxy.cfg).
 # Scenarios: category pages at the first and at the last offset, keyword
-# searches, a search of two common words and one of eight short words, usage
-# notices and uploads. Then, on SQLite, pages again while 64 slow clients hold
+# searches, a search of two common words and one of eight short words, the
+# gallery's first, last and keyword pages and a picture, usage notices and
+# uploads. Then, on SQLite, pages again while 64 slow clients hold
 # connections, and a burst of 1,000 new connections. Prints wrk's own report
-# and a summary.
+# and a summary, with the weight of the gallery's first page and its pictures.
 #   server/bench/run_bench.sh [BUILD_DIR]     (default: build)
 # SETUPS ("sqlite postgresql postgresql-2"), DURATION (10s), CONNECTIONS (16),
 # WRK_THREADS (1), LOGOS (100000) and PORT (18350) change the run. PostgreSQL
@@ -161,6 +162,17 @@ LUA
   run "$setup" "keyword search, two common words" "$base/down.php?od_poz=0&cat=None&str=sun%20moon"
   # The worst search the server accepts: eight two-letter words, each the start of many index terms.
   run "$setup" "keyword search, 8 short words" "$base/down.php?od_poz=0&cat=None&str=an%20be%20co%20da%20el%20fi%20go%20ha"
+  # The gallery: the first and the last page of a category, a keyword page, a picture.
+  run "$setup" "gallery page, first" "$base/"
+  run "$setup" "gallery page, last" "$base/?cat=Party&page=$pages"
+  run "$setup" "gallery keyword page" "$base/?q=sun+moon"
+  run "$setup" "gallery picture" "$base/logo/L000001.png?scale=4"
+  page_bytes=$(curl -s "$base/" | tee "$work/gallery.html" | wc -c)
+  for picture in $(grep -o '/logo/[^"]*\.png?scale=4' "$work/gallery.html"); do
+    page_bytes=$((page_bytes + $(curl -s "$base$picture" | wc -c)))
+  done
+  echo "== the gallery's first page with its $(grep -c 'class="card"' "$work/gallery.html") pictures: $page_bytes bytes"
+  echo "gallery first page with pictures: $page_bytes bytes" >>"$work/weights.txt"
   run "$setup" "usage notice" -s "$work/used.lua" "$base"
   run "$setup" "upload" -s "$work/uploads.lua" "$base"
   stop_all
@@ -190,6 +202,7 @@ stop_all
 echo
 echo "== summary ($logos logos, $connections connections, $wrk_threads wrk thread(s), $(nproc) cores, $duration each)"
 cat "$summary"
+cat "$work/weights.txt"
 awk -v with="$rate_with" -v without="$rate_without" \
   'BEGIN { printf "page rate with 64 slow clients: %.0f%% of the rate without them\n", 100 * with / without }'
 echo "$burst"
