@@ -13,6 +13,11 @@ Logos::Logos(const std::string& where, std::vector<LogoRow> seed_rows, std::func
 
 Logos::~Logos() { storage_.reset(); }
 
+Catalog::FindIds Logos::matcher() const
+{
+    return [this](const std::vector<std::string>& words) { return storage_->match(words); };
+}
+
 void Logos::check_ready() const
 {
     if (!ready_)
@@ -29,8 +34,7 @@ std::string Logos::search(const std::vector<std::string>& words, std::optional<i
                           std::int64_t offset) const
 {
     check_ready();
-    return catalog_.search(words, category, offset,
-                           [this](const std::vector<std::string>& w) { return storage_->match(w); });
+    return catalog_.search(words, category, offset, matcher());
 }
 
 Catalog::Rows Logos::page_rows(int category, std::int64_t offset) const
@@ -43,8 +47,7 @@ Catalog::Rows Logos::search_rows(const std::vector<std::string>& words, std::opt
                                  std::int64_t offset) const
 {
     check_ready();
-    return catalog_.search_rows(words, category, offset,
-                                [this](const std::vector<std::string>& w) { return storage_->match(w); });
+    return catalog_.search_rows(words, category, offset, matcher());
 }
 
 std::optional<LogoRow> Logos::find(std::string_view name) const

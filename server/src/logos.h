@@ -47,6 +47,8 @@ private:
     void reload(std::vector<LogoRow>&& rows) override;
     void changed(std::vector<LogoRow>&& rows) override;
     void check_ready() const;
+    // The database's search for the words, for the catalog to sort.
+    Catalog::FindIds matcher() const;
 
     std::function<void(std::string_view)> note_;
     Catalog catalog_;

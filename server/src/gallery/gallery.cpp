@@ -7,6 +7,7 @@
 #include "new_logo.h"
 #include "protocol.h"
 
+#include <cctype>
 #include <charconv>
 #include <mutex>
 #include <random>

@@ -1,5 +1,7 @@
 #include "gallery/html.h"
 
+#include "protocol/addresses.h"
+
 #include <stdexcept>
 
 namespace server::gallery {
@@ -29,24 +31,7 @@ std::string escape_text(std::string_view text) { return escape(text, false); }
 
 std::string escape_attr(std::string_view text) { return escape(text, true); }
 
-std::string escape_url(std::string_view text)
-{
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
-            || b == '_' || b == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += HEX[b >> 4];
-            out += HEX[b & 15];
-        }
-    }
-    return out;
-}
+std::string escape_url(std::string_view text) { return protocol::percent_encode(text); }
 
 Template::Template(std::string_view source)
 {
