@@ -1,7 +1,7 @@
 #include "logo_server.h"
 
 #include "log.h"
-#include "new_logo.h"
+#include "request_rules.h"
 #include "protocol.h"
 #include "samples.h"
 
@@ -69,14 +69,7 @@ HttpReply LogoServer::search(const Call& q)
         if (!category)
             throw BadRequest{400, "cat must be None or one of Party, Love, Mobile, Nature, Erotica, Sport, Other"};
     }
-    const std::string str = q.optional("str").value_or("");
-    // "*" and ";" do no harm here: they only separate words.
-    if (char_count(str) > MAX_KEYWORD_CHARS)
-        throw BadRequest{400, "str is longer than " + std::to_string(MAX_KEYWORD_CHARS) + " characters"};
-
-    const auto words = keyword_words(str);
-    if (const auto problem = search_words_problem(words); !problem.empty())
-        throw BadRequest{400, problem};
+    const auto words = search_words(q.optional("str").value_or(""));
     if (!words.empty())
         return {200, logos_.search(words, category, *offset)};
     // Without a word a keyword search has nothing to look for.

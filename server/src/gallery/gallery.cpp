@@ -4,7 +4,7 @@
 #include "gallery/files.h"
 #include "gallery/png.h"
 #include "model/pixel_font.h"
-#include "new_logo.h"
+#include "request_rules.h"
 #include "protocol.h"
 
 #include <cctype>
@@ -256,14 +256,14 @@ HttpReply Gallery::browse(const Call& call) const
     std::string heading;
     if (!q.empty()) {
         // The protocol's keyword search: every category, the same words and order.
-        if (char_count(q) > MAX_KEYWORD_CHARS)
-            throw BadRequest{400, "the keywords are longer than " + std::to_string(MAX_KEYWORD_CHARS) + " characters"};
-        const auto words = keyword_words(q);
-        if (auto problem = search_words_problem(words); !problem.empty()) {
+        std::vector<std::string> words;
+        try {
+            words = search_words(q);
+        } catch (BadRequest& bad) {
             // The protocol names its parameter; the page names the box.
-            if (problem.starts_with("str "))
-                problem.replace(0, 3, "the search");
-            throw BadRequest{400, problem};
+            if (bad.reason.starts_with("str "))
+                bad.reason.replace(0, 3, "the search");
+            throw;
         }
         if (!words.empty())
             found = logos_.search_rows(words, std::nullopt, offset);

@@ -1,4 +1,4 @@
-#include "new_logo.h"
+#include "request_rules.h"
 
 #include "protocol.h"
 #include "routes.h"
@@ -15,6 +15,17 @@ void check_new_logo(const LogoRow& row)
         throw BadRequest{400, "key " + problem};
     if (!is_logo_hex(row.hex))
         throw BadRequest{400, "data must be 252 upper-case hexadecimal digits"};
+}
+
+std::vector<std::string> search_words(std::string_view text)
+{
+    // "*" and ";" do no harm here: they only separate words.
+    if (char_count(text) > MAX_KEYWORD_CHARS)
+        throw BadRequest{400, "str is longer than " + std::to_string(MAX_KEYWORD_CHARS) + " characters"};
+    auto words = keyword_words(text);
+    if (const auto problem = search_words_problem(words); !problem.empty())
+        throw BadRequest{400, problem};
+    return words;
 }
 
 }  // namespace server
