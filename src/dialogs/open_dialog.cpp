@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 
 OpenDialog::OpenDialog(const QString& folder, QWidget* parent) : QDialog(parent), start_folder_(folder)
 {
@@ -106,7 +107,10 @@ QString OpenDialog::composed_path() const { return path_in_folder(file_list_->pa
 
 void OpenDialog::open_now(bool from_open_button)
 {
-    chosen_ = Choice{composed_path(), name_box_->text(), folder_list_->path(), from_open_button};
+    // A whole path typed in the name box names the file; its last part is the logo's name.
+    const QString typed = name_box_->text();
+    chosen_ = Choice{composed_path(), QDir::isAbsolutePath(typed) ? QFileInfo(typed).fileName() : typed,
+                     folder_list_->path(), from_open_button};
     accept();
 }
 

@@ -549,6 +549,7 @@ void TestFileDialogs::a_whole_path_in_the_name_box_is_that_path()
     });
     e.open_file();
     QCOMPARE(e.bits(), sample_bits());
+    QCOMPARE(e.name(), QStringLiteral("there.nol"));
 }
 
 void TestFileDialogs::save_that_fails_names_no_file()
