@@ -3,7 +3,6 @@
 #include "main_window/document_view.h"
 #include "platform/data_files.h"
 #include "phone/phone_commands.h"
-#include "platform/guards.h"
 #include "model/pixel_font.h"
 #include "platform/pixel_text.h"
 #include "platform/twips.h"
@@ -176,7 +175,6 @@ void MainWindow::build_edit_menu()
         redo_action_->setEnabled(history.canRedo());
     };
     connect(&history, &QUndoStack::indexChanged, this, follow);
-    connect(&history, &QUndoStack::cleanChanged, this, follow);
     follow();
 }
 
