@@ -1,12 +1,16 @@
-// Prints the cost of importing a 4000 x 3000 photo: decoding, fitting into 72 x 14
-// (once per choice of fit) and, the figure that must stay within a frame, the import
-// dialog's new logo for one step of the threshold slider with its repaint. CPU times
-// are this thread's own.
+// Prints the cost of the drawing tools: a line or rectangle dragged over the editing grid,
+// per pointer move with its live outline repainted; and of importing a 4000 x 3000
+// photo: decoding, fitting into 72 x 14 (once per choice of fit) and, the figure that
+// must stay within a frame, the import dialog's new logo for one step of the threshold
+// slider with its repaint. CPU times are this thread's own.
 #include "dialogs/import_dialog.h"
+#include "main_window/main_window.h"
 #include "platform/grid_control.h"
 #include "timing.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImageWriter>
@@ -31,6 +35,35 @@ QImage photo()
     return image;
 }
 
+void mouse(GridControl* grid, QEvent::Type type, int row, int col, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    const QPoint pos = grid->cell_rect(row, col).center();
+    QMouseEvent e(type, pos, grid->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(grid, &e);
+}
+
+// A drag of 100 moves with the tool: each move repaints the outline before the next.
+void drags(MainWindow& form, const char* tool)
+{
+    form.findChild<QAction*>(QString::fromLatin1(tool))->trigger();
+    auto* grid = form.findChild<GridControl*>(QStringLiteral("MSFlexGrid1"));
+    std::vector<double> per_move;
+    for (int run = 0; run < 50; ++run) {
+        mouse(grid, QEvent::MouseButtonPress, 0, 0, Qt::LeftButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
+        for (int k = 1; k <= 100; ++k) {
+            mouse(grid, QEvent::MouseMove, (k / 3) % 14, (k * 5) % 72, Qt::NoButton, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        per_move.push_back((now_ms(CLOCK_THREAD_CPUTIME_ID) - t0) / 100);
+        mouse(grid, QEvent::MouseButtonRelease, 13, 71, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
+    const Stats s = stats(per_move);
+    std::printf("  %-26s 50 drags (ms CPU per move, min/median/max) %6.3f %6.3f %6.3f (target < 1)\n", tool, s.min, s.median, s.max);
+}
+
 template <class F>
 Stats cpu_ms(int runs, F step)
 {
@@ -47,6 +80,17 @@ Stats cpu_ms(int runs, F step)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    {
+        Module1 module1;
+        MainWindow form(module1);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return 1;
+        std::printf("a drag of 100 pointer moves over the editing grid, outline repainted after each move\n");
+        for (const char* tool : {"tool_line", "tool_rectangle", "tool_ellipse", "tool_pencil"})
+            drags(form, tool);
+    }
+
     QByteArray jpeg;
     {
         QBuffer buffer(&jpeg);

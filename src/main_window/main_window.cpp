@@ -1,6 +1,9 @@
 #include "main_window/main_window.h"
 
 #include "main_window/document_view.h"
+#include "tools/drawing_tools.h"
+#include "tools/edit_commands.h"
+#include "tools/tool_strip.h"
 #include "platform/data_files.h"
 #include "phone/phone_commands.h"
 #include "model/pixel_font.h"
@@ -87,6 +90,10 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
     // The server is looked up at each request, so a changed setting counts at once.
     inet_ = new Transfer([this] { return server_address(*services_.settings); }, this);
     phone_commands_ = std::make_unique<PhoneCommands>(module1_, services_, *phone_, document_, this);
+    tools_ = new DrawingTools(document_, *edit_grid_, services_, this);
+    tools_->make_strip(client)->move(twips_to_px(480), twips_to_px(2400));  // free black room below the grid
+    edits_ = new EditCommands(document_, services_, gate_, module1_.app_title, this,
+                              [this](const QString& path) { open_logo(path, QFileInfo(path).fileName()); });
 
     build_menu();
     build_buttons();
@@ -138,6 +145,8 @@ void MainWindow::build_menu()
     exit_action_ = logo_menu_->addAction(QStringLiteral("E&xit"));
     exit_action_->setObjectName(QStringLiteral("close_menu"));
     connect(exit_action_, &QAction::triggered, this, &QWidget::close);
+    logo_menu_->addSeparator();
+    logo_menu_->addAction(edits_->import_action());
 
     build_edit_menu();
 
@@ -174,6 +183,11 @@ void MainWindow::build_edit_menu()
         undo_action_->setEnabled(history.canUndo());
         redo_action_->setEnabled(history.canRedo());
     };
+    edit_menu_->addSeparator();
+    edits_->add_clipboard(*edit_menu_);
+    edit_menu_->addSeparator();
+    tools_->add_menu(*edit_menu_);
+    edits_->add_transformations(*edit_menu_);
     connect(&history, &QUndoStack::indexChanged, this, follow);
     follow();
 }

@@ -17,6 +17,8 @@
 #include <memory>
 
 class DocumentView;
+class DrawingTools;
+class EditCommands;
 class PhoneCommands;
 class QAction;
 class QMenu;
@@ -94,6 +96,8 @@ private:
     GridControl* edit_grid_ = nullptr;
     GridControl* preview_grid_ = nullptr;
     DocumentView* view_ = nullptr;
+    DrawingTools* tools_ = nullptr;  // the tools on the editing grid, their menu and strip
+    EditCommands* edits_ = nullptr;  // clipboard, flips and shifts, pictures imported
 
     // Buttons and menu entries, named by the command they run.
     ImageButton* new_button_ = nullptr;
