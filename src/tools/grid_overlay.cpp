@@ -7,8 +7,9 @@
 #include <QPainter>
 
 namespace {
-// Set pixels as the grid shows them; cleared ones pale, so that the shape still shows over clear cells.
-const QColor SET_INK(0, 0, 1);
+// Not yet part of the logo, so not black: amber where pixels will be set, pale where they
+// will be cleared, so that the shape shows over cells of either colour.
+const QColor SET_INK(230, 120, 0);
 const QColor CLEAR_INK(190, 240, 190);
 }  // namespace
 
