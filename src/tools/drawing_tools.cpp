@@ -167,26 +167,18 @@ void DrawingTools::press(Cell cell, Qt::MouseButton button, bool shift)
 void DrawingTools::move(Cell cell, bool shift)
 {
     const bool set = button_ == Qt::LeftButton;
-    switch (drag_) {
-    case Drag::stroke: {
+    if (drag_ == Drag::stroke) {
         // Every cell between two reported positions: a fast pointer leaves no gaps.
         const logo::Bitmap between = drawing::line(end_, cell);
         for (int y = 0; y < logo::HEIGHT; ++y)
             for (int x = 0; x < logo::WIDTH; ++x)
                 if (between.pixel(x, y))
                     document_.stroke_pixel(x, y, set);
-        break;
-    }
-    case Drag::shape:
-        end_ = cell;
-        shift_ = shift;
-        overlay_->show_cells(shape(), set);
-        break;
-    default:
-        break;
     }
     end_ = cell;
     shift_ = shift;
+    if (drag_ == Drag::shape)
+        overlay_->show_cells(shape(), set);
 }
 
 void DrawingTools::release()
@@ -196,7 +188,7 @@ void DrawingTools::release()
     const QString step = QString::fromLatin1(info().step);
     const Cell start = start_, end = end_;
     const logo::Bitmap cells = shape();
-    end_drag();
+    overlay_->clear();
     switch (drag) {
     case Drag::stroke:
         document_.commit_stroke(step);
@@ -222,10 +214,8 @@ void DrawingTools::cancel()
     if (drag_ == Drag::stroke)
         document_.cancel_stroke();
     drag_ = Drag::none;
-    end_drag();
+    overlay_->clear();
 }
-
-void DrawingTools::end_drag() { overlay_->clear(); }
 
 Cell DrawingTools::cell_at(QPoint p) const
 {

@@ -46,7 +46,6 @@ private:
     void move(drawing::Cell cell, bool shift);
     void release();
     void cancel();
-    void end_drag();
     // The cell under a point of the grid; off the grid, the nearest cell on it.
     drawing::Cell cell_at(QPoint p) const;
     // The shape the drag has made so far, as cells of the logo.
