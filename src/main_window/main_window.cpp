@@ -183,13 +183,14 @@ void MainWindow::build_edit_menu()
         undo_action_->setEnabled(history.canUndo());
         redo_action_->setEnabled(history.canRedo());
     };
+    connect(&history, &QUndoStack::indexChanged, this, follow);
+    follow();
+    // Below undo and redo: the clipboard, the tools and the transformations.
     edit_menu_->addSeparator();
     edits_->add_clipboard(*edit_menu_);
     edit_menu_->addSeparator();
     tools_->add_menu(*edit_menu_);
     edits_->add_transformations(*edit_menu_);
-    connect(&history, &QUndoStack::indexChanged, this, follow);
-    follow();
 }
 
 void MainWindow::undo()
