@@ -1,4 +1,4 @@
-// mosaicon-cli: converts and shows logo files with the editor's own format code.
+// mosaicon-cli: converts, shows and describes logo files with the editor's own format code.
 #include "files/formats.h"
 #include "files/picture_module.h"
 #include "model/logo.h"
@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,15 +18,24 @@ QString usage()
 {
     return QStringLiteral(
                "Usage: mosaicon-cli convert IN OUT\n"
+               "       mosaicon-cli convert [--from TYPE] [--to TYPE] IN OUT\n"
+               "       mosaicon-cli convert [--from TYPE] --to TYPE --out DIR IN...\n"
                "       mosaicon-cli show FILE\n"
+               "       mosaicon-cli info FILE...\n"
                "       mosaicon-cli --help | --version\n"
                "\n"
-               "convert  reads IN as Mosaicon opens it and writes OUT as Mosaicon saves it.\n"
+               "convert  reads IN as Mosaicon opens it and writes OUT as Mosaicon saves it;\n"
+               "         IN or OUT may be - for standard input or output. With --out, each IN\n"
+               "         is written into DIR under its own name with the new extension.\n"
                "show     prints the logo as 14 lines of 72 characters, '#' set and '.' clear.\n"
+               "info     prints each file's type, size, kind and network code, if it has one.\n"
                "\n"
-               "The type comes from the name, as in the editor, in lower or upper case:\n"
-               "%1 are read, %2 written. Exit status: 0 done, 1 a file could\n"
-               "not be read, decoded or written, 2 wrong arguments or a name of no known type.\n")
+               "The type comes from the name, as in the editor, in lower or upper case, or\n"
+               "from --from and --to: an extension without the dot (ngg, nol, ...).\n"
+               "%1 are read, %2 written. A file shorter than a\n"
+               "logo converts with a warning; the rest of its logo is clear. Exit status: 0 done,\n"
+               "1 a file could not be read, decoded or written or holds no logo, 2 wrong\n"
+               "arguments or a name of no known type.\n")
         .arg(files::extension_list(false), files::extension_list(true));
 }
 
@@ -37,80 +48,6 @@ struct Failure {
     QByteArray path = {};
 };
 
-// Pictures are read by the editor's code in a module: beside the tool in the build
-// folder, in the private library folder once installed.
-QString picture_module()
-{
-    const QString name = QStringLiteral("mosaicon-pictures.so");
-    const QDir beside(QCoreApplication::applicationDirPath());
-    if (beside.exists(name))
-        return beside.filePath(name);
-    return QDir::cleanPath(beside.filePath(QStringLiteral(MOSAICON_MODULES_FROM_BIN "/") + name));
-}
-
-logo::Bitmap read_picture(const files::Path& path)
-{
-    QLibrary module(picture_module());
-    const auto read = reinterpret_cast<mosaicon_read_picture_fn>(module.resolve(MOSAICON_READ_PICTURE));
-    if (!read)
-        throw Failure{FILE_FAILED, QStringLiteral("cannot read pictures: ") + module.errorString()};
-    std::string bits(logo::PIXELS, '0');
-    char reason[512];
-    if (read(path.bytes().constData(), bits.data(), reason, sizeof reason) != 0)
-        throw files::FileError(path, QString::fromUtf8(reason));
-    return logo::Bitmap::from_bits(bits);
-}
-
-// The editor's open: a picture by the path, NOL or MCN by the file's name.
-logo::Bitmap read_logo(const files::Path& path)
-{
-    const QString name = QFileInfo(path.text()).fileName();
-    if (files::names_picture(name))
-        return read_picture(path);
-    if (name == QStringLiteral("new_logo"))
-        return {};
-    // As in a grid: exactly 1008 bits, only '1' counts as set.
-    if (auto bits = files::read_text_logo(path, name))
-        return logo::Bitmap::from_bits(*bits);
-    throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon reads (%1)").arg(files::extension_list(false)),
-                  path.bytes()};
-}
-
-void write_as_saved(const files::Path& path, const logo::Bitmap& bitmap)
-{
-    if (!files::write_logo(path, bitmap))
-        throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon writes (%1)").arg(files::extension_list(true)),
-                      path.bytes()};
-}
-
-void show(const logo::Bitmap& bitmap)
-{
-    std::fputs(logo::text_picture(bitmap.bits()).c_str(), stdout);
-}
-
-// File names are taken as the bytes the system gave, not decoded to text and back.
-int run(const std::vector<QByteArray>& args)
-{
-    const auto file = [&args](std::size_t i) { return files::Path::from_bytes(args[i]); };
-    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
-        std::fputs(qPrintable(usage()), stdout);
-        return OK;
-    }
-    if (args.size() == 2 && (args[1] == "--version" || args[1] == "-v")) {
-        std::puts("mosaicon-cli " MOSAICON_VERSION);
-        return OK;
-    }
-    if (args.size() == 4 && args[1] == "convert") {
-        write_as_saved(file(3), read_logo(file(2)));
-        return OK;
-    }
-    if (args.size() == 3 && args[1] == "show") {
-        show(read_logo(file(2)));
-        return OK;
-    }
-    throw Failure{USAGE_ERROR, QStringLiteral("wrong arguments; see mosaicon-cli --help")};
-}
-
 void report(const QByteArray& path, const QString& text)
 {
     std::fputs("mosaicon-cli: ", stderr);
@@ -120,13 +57,130 @@ void report(const QByteArray& path, const QString& text)
     }
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
-}  // namespace
 
-int main(int argc, char** argv)
+// Pictures other than the plain one-bit BMP are read by the editor's code in a module:
+// beside the tool in the build folder, in the private library folder once installed.
+QString picture_module()
 {
-    QCoreApplication app(argc, argv);  // image plugins and the picture module are found through it
+    const QString name = QStringLiteral("mosaicon-pictures.so");
+    const QDir beside(QCoreApplication::applicationDirPath());
+    if (beside.exists(name))
+        return beside.filePath(name);
+    return QDir::cleanPath(beside.filePath(QStringLiteral(MOSAICON_MODULES_FROM_BIN "/") + name));
+}
+
+// Loaded once, by the first picture that needs it.
+files::LogoFile decode_picture(QByteArrayView bytes)
+{
+    static QLibrary module(picture_module());
+    static const auto decode = reinterpret_cast<mosaicon_decode_picture_fn>(module.resolve(MOSAICON_DECODE_PICTURE));
+    if (!decode)
+        throw files::DecodeError(QStringLiteral("cannot read pictures: ") + module.errorString());
+    std::string bits(logo::PIXELS, '0');
+    char reason[512];
+    files::LogoFile read;
+    if (decode(bytes.data(), bytes.size(), bits.data(), &read.width, &read.height, reason, sizeof reason) != 0)
+        throw files::DecodeError(QString::fromUtf8(reason));
+    read.bitmap = logo::Bitmap::from_bits(bits);
+    return read;
+}
+
+const files::Format& type_option(const QByteArray& value, bool writing)
+{
+    const files::Format* type = files::format_named(QString::fromLocal8Bit(value));
+    if (!type || (writing && !type->write))
+        throw Failure{USAGE_ERROR, QStringLiteral("%1 is not a type Mosaicon %2 (%3)")
+                                       .arg(QString::fromLocal8Bit(value), writing ? QStringLiteral("writes") : QStringLiteral("reads"),
+                                            files::extension_list(writing))};
+    return *type;
+}
+
+QByteArray read_standard_input()
+{
+    QByteArray bytes;
+    char buffer[65536];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin)) {
+        bytes.append(buffer, static_cast<qsizetype>(n));
+        if (bytes.size() > files::MAX_PICTURE_FILE)
+            throw Failure{FILE_FAILED, QStringLiteral("too large for a logo file"), "-"};
+    }
+    if (std::ferror(stdin))
+        throw Failure{FILE_FAILED, QStringLiteral("cannot read standard input"), "-"};
+    return bytes;
+}
+
+// The editor's open: a picture by the path, other types by the file's name, unless
+// `from` names the type. A file that holds no logo at all is refused.
+files::LogoFile read_logo(const QByteArray& arg, const files::Format* from)
+{
+    files::LogoFile read;
+    if (arg == "-") {
+        if (!from)
+            throw Failure{USAGE_ERROR, QStringLiteral("standard input needs --from TYPE")};
+        try {
+            read = files::decode_logo(read_standard_input(), *from, decode_picture);
+        } catch (const files::DecodeError& e) {
+            throw Failure{FILE_FAILED, e.reason(), arg};
+        }
+    } else {
+        const files::Path path = files::Path::from_bytes(arg);
+        const QString name = QFileInfo(path.text()).fileName();
+        if (!from && name == QStringLiteral("new_logo"))
+            return {};
+        const files::Format* type = from ? from : files::format_for_reading(name);
+        if (!type)
+            throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon reads (%1)").arg(files::extension_list(false)), arg};
+        read = files::read_logo_with(path, *type, decode_picture);
+    }
+    if (read.pixels_held == 0)
+        throw Failure{FILE_FAILED, QStringLiteral("holds no logo: not one pixel"), arg};
+    return read;
+}
+
+// What a logo lost on the way in, said once.
+void warn_if_cut(const QByteArray& name, const files::LogoFile& read, const files::Format* from)
+{
+    if (read.pixels_held < logo::PIXELS)
+        report(name, QStringLiteral("warning: holds %1 of the logo's %2 pixels; the rest are clear")
+                         .arg(read.pixels_held)
+                         .arg(logo::PIXELS));
+    // Pictures are read top-left whatever their size, as the editor opens them.
+    const bool picture = from ? from->picture : files::names_picture(QString::fromLocal8Bit(name));
+    if (read.larger() && !picture)
+        report(name, QStringLiteral("warning: holds a picture of %1 x %2 pixels; only its top-left %3 x %4 are kept")
+                         .arg(read.width)
+                         .arg(read.height)
+                         .arg(logo::WIDTH)
+                         .arg(logo::HEIGHT));
+}
+
+// The editor's save: the type by the name, unless `to` names it.
+void write_logo(const QByteArray& arg, const files::Format* to, const files::LogoFile& logo)
+{
+    if (arg == "-") {
+        if (!to)
+            throw Failure{USAGE_ERROR, QStringLiteral("standard output needs --to TYPE")};
+        const QByteArray bytes = to->write(logo.bitmap, logo.kind);
+        if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+                static_cast<std::size_t>(bytes.size()) ||
+            std::fflush(stdout) != 0)
+            throw Failure{FILE_FAILED, QStringLiteral("cannot write standard output"), arg};
+        return;
+    }
+    const files::Path path = files::Path::from_bytes(arg);
+    const files::Format* type = to ? to : files::format_for_writing(path.text());
+    if (!type)
+        throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon writes (%1)").arg(files::extension_list(true)), arg};
+    files::write_file(path, type->write(logo.bitmap, logo.kind));
+}
+
+// Runs one file's work; the exit status it earns, its failure reported.
+template <typename F>
+int each(F&& work)
+{
     try {
-        return run(std::vector<QByteArray>(argv, argv + argc));
+        work();
+        return OK;
     } catch (const Failure& f) {
         report(f.path, f.text);
         return f.code;
@@ -134,4 +188,102 @@ int main(int argc, char** argv)
         report(e.native_path(), e.reason());
         return FILE_FAILED;
     }
+}
+
+int convert(const std::vector<QByteArray>& args)
+{
+    const files::Format* from = nullptr;
+    const files::Format* to = nullptr;
+    std::optional<QByteArray> folder;
+    std::vector<QByteArray> names;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const QByteArray& a = args[i];
+        if (a != "--from" && a != "--to" && a != "--out") {
+            names.push_back(a);
+            continue;
+        }
+        if (i + 1 == args.size())
+            throw Failure{USAGE_ERROR, QStringLiteral("%1 needs a value; see mosaicon-cli --help").arg(QString::fromLatin1(a))};
+        const QByteArray& value = args[++i];
+        if (a == "--from")
+            from = &type_option(value, false);
+        else if (a == "--to")
+            to = &type_option(value, true);
+        else
+            folder = value;
+    }
+    if (!folder) {
+        if (names.size() != 2)
+            throw Failure{USAGE_ERROR, QStringLiteral("wrong arguments; see mosaicon-cli --help")};
+        const files::LogoFile logo = read_logo(names[0], from);
+        warn_if_cut(names[0], logo, from);
+        write_logo(names[1], to, logo);
+        return OK;
+    }
+    if (!to || names.empty() || std::find(names.begin(), names.end(), "-") != names.end())
+        throw Failure{USAGE_ERROR, QStringLiteral("--out DIR needs --to TYPE and files to convert; see mosaicon-cli --help")};
+    int worst = OK;
+    for (const QByteArray& in : names)
+        worst = std::max(worst, each([&] {
+                             const files::LogoFile logo = read_logo(in, from);
+                             warn_if_cut(in, logo, from);
+                             QByteArray name = in.mid(in.lastIndexOf('/') + 1);
+                             if (const qsizetype dot = name.lastIndexOf('.'); dot > 0)
+                                 name.truncate(dot);
+                             write_logo(*folder + '/' + name + '.' + to->type_name().toLatin1(), to, logo);
+                         }));
+    return worst;
+}
+
+int info(const std::vector<QByteArray>& names)
+{
+    int worst = OK;
+    for (const QByteArray& in : names)
+        worst = std::max(worst, each([&] {
+                             const files::LogoFile read = read_logo(in, nullptr);
+                             const files::Format* type = files::format_for_reading(files::Path::from_bytes(in).text());
+                             QString line = QStringLiteral("%1, %2 x %3, %4")
+                                                .arg(type ? type->type_name() : QStringLiteral("none"))
+                                                .arg(read.width)
+                                                .arg(read.height)
+                                                .arg(files::kind_name(read.kind));
+                             if (!read.network_code.isEmpty())
+                                 line += QStringLiteral(", network ") + read.network_code;
+                             if (read.pixels_held < logo::PIXELS)
+                                 line += QStringLiteral(", short: %1 of %2 pixels").arg(read.pixels_held).arg(logo::PIXELS);
+                             std::fwrite(in.constData(), 1, static_cast<std::size_t>(in.size()), stdout);
+                             std::printf(": %s\n", line.toLocal8Bit().constData());
+                         }));
+    return worst;
+}
+
+// File names are taken as the bytes the system gave, not decoded to text and back.
+int run(const std::vector<QByteArray>& args)
+{
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::fputs(qPrintable(usage()), stdout);
+        return OK;
+    }
+    if (args.size() == 2 && (args[1] == "--version" || args[1] == "-v")) {
+        std::puts("mosaicon-cli " MOSAICON_VERSION);
+        return OK;
+    }
+    if (args.size() >= 2 && args[1] == "convert")
+        return convert({args.begin() + 2, args.end()});
+    if (args.size() == 3 && args[1] == "show") {
+        std::fputs(logo::text_picture(read_logo(args[2], nullptr).bitmap.bits()).c_str(), stdout);
+        return OK;
+    }
+    if (args.size() >= 3 && args[1] == "info")
+        return info({args.begin() + 2, args.end()});
+    throw Failure{USAGE_ERROR, QStringLiteral("wrong arguments; see mosaicon-cli --help")};
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);  // image plugins and the picture module are found through it
+    int done = OK;
+    const int failed = each([&] { done = run(std::vector<QByteArray>(argv, argv + argc)); });
+    return failed != OK ? failed : done;
 }

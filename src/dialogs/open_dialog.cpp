@@ -124,7 +124,7 @@ void OpenDialog::preview()
     for (const files::Format* f : files::formats_in(path)) {
         try {
             if (f->read) {
-                shown |= logo::Bitmap::from_bits(f->read(files::read_head(path)));
+                shown |= f->read(files::read_head(path)).bitmap;
             } else if (f->picture && !picture_read) {
                 picture_read = true;
                 const QImage picture = files::read_picture(path);
@@ -132,7 +132,7 @@ void OpenDialog::preview()
                 files::place_picture(picture_, picture);
                 shown |= files::logo_of_picture(picture_);
             }
-        } catch (const files::FileError&) {
+        } catch (const std::runtime_error&) {  // unreadable or undecodable
         }
     }
     paint_bitmap(*preview_grid_, shown);

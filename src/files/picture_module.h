@@ -5,9 +5,11 @@
 
 #include <QtGlobal>
 
-// Reads the picture at path (the system's bytes, as given) into 1008 bit characters. 0 when done; otherwise
-// 1, with the reason (UTF-8, cut to fit) in reason.
+// Decodes the picture in `size` bytes at `data` into 1008 bit characters and the
+// picture's width and height. 0 when done; otherwise 1, with the reason (UTF-8, cut to
+// fit) in reason.
 extern "C" {
-using mosaicon_read_picture_fn = int (*)(const char* path, char* bits, char* reason, int reason_size);
+using mosaicon_decode_picture_fn = int (*)(const char* data, long long size, char* bits, int* width, int* height,
+                                           char* reason, int reason_size);
 }
-inline constexpr char MOSAICON_READ_PICTURE[] = "mosaicon_read_picture";
+inline constexpr char MOSAICON_DECODE_PICTURE[] = "mosaicon_decode_picture";

@@ -2,36 +2,80 @@
 
 #include "model/logo.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
 
 namespace files {
 
-QImage read_picture(const Path& path)
+namespace {
+QImage decode_image(QIODevice& device, QString& error)
 {
-    QFile file;
-    open_regular(file, path);
     // The type comes from the content, whatever the name says. The reader's allocation
     // limit stays as it is: a header that claims a huge picture is refused, not allocated.
-    QImageReader reader(&file);
-    // Naming the two usual types from their first bytes spares loading every image
+    QImageReader reader(&device);
+    // Naming the usual types from their first bytes spares loading every image
     // plugin to ask it; anything else is left to the reader to recognise.
-    const QByteArray magic = file.peek(4);
-    const char* known = magic.startsWith("BM") ? "bmp" : magic.startsWith("GIF8") ? "gif" : nullptr;
+    const QByteArray magic = device.peek(4);
+    const char* known = magic.startsWith("BM")     ? "bmp"
+                        : magic.startsWith("GIF8") ? "gif"
+                        : magic == "\x89PNG"       ? "png"
+                                                   : nullptr;
     if (known) {
         reader.setFormat(known);
         reader.setAutoDetectImageFormat(false);
     }
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        throw FileError(path, reader.errorString());
+    if (!reader.read(&image) || image.isNull()) {
+        error = reader.errorString();
+        return {};
+    }
     // Many writers leave a 32-bit BMP's fourth byte zero, meaning no alpha at all: the
     // dark-pixel rule reads a BMP's colour channels only. A GIF's transparent colour
     // still shows the surface behind it.
     if (reader.format() == "bmp" && image.hasAlphaChannel())
         image = image.convertToFormat(QImage::Format_RGB32);
     return image;
+}
+}  // namespace
+
+QImage read_picture(const Path& path)
+{
+    QFile file;
+    open_regular(file, path);
+    QString error;
+    QImage image = decode_image(file, error);
+    if (image.isNull())
+        throw FileError(path, error);
+    return image;
+}
+
+LogoFile decode_picture(QByteArrayView bytes)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QString error;
+    const QImage image = decode_image(buffer, error);
+    if (image.isNull())
+        throw DecodeError(error);
+    QImage surface = blank_surface();
+    place_picture(surface, image);
+    LogoFile read;
+    read.bitmap = logo_of_picture(surface);
+    read.width = image.width();
+    read.height = image.height();
+    return read;
+}
+
+LogoFile read_logo(const Path& path, const Format* type)
+{
+    if (!type)
+        type = format_for_reading(path.text());
+    if (!type)
+        throw FileError(path, QStringLiteral("not a logo type Mosaicon reads (%1)").arg(extension_list(false)));
+    return read_logo_with(path, *type, decode_picture);
 }
 
 QImage blank_surface()
@@ -77,11 +121,10 @@ logo::Bitmap logo_of_picture(const QImage& surface)
 
 std::optional<logo::Bitmap> read_picture_logo(const Path& path)
 {
-    if (!names_picture(path.text()))
+    const Format* type = format_for_reading(path.text());
+    if (!type || !type->picture)
         return std::nullopt;
-    QImage surface = blank_surface();
-    place_picture(surface, read_picture(path));
-    return logo_of_picture(surface);
+    return read_logo(path, type).bitmap;
 }
 
 }  // namespace files

@@ -54,6 +54,12 @@ private slots:
     void failures();
     void names_are_the_bytes_given();
     void help();
+
+    void standard_input_and_output_data();
+    void standard_input_and_output();
+    void batch_converts_into_a_folder();
+    void info_describes_each_file();
+    void a_killed_convert_leaves_no_stray_temporary();
 };
 
 void TestCli::initTestCase()
@@ -66,9 +72,14 @@ void TestCli::initTestCase()
                     fixtures::Gif(72, 14, {qRgb(255, 255, 255), qRgb(0, 0, 0)}).frame(fixtures::indices(s, 72, 14), true).bytes());
     fixtures::write(tmp.filePath("junk.gif"), "GIF89a and nothing else");
     fixtures::write(tmp.filePath("short.mcn"), "TELORIKA_NET MosaiconOF");
+    for (const char* peer : {"gammu.ngg", "startup.nlm", "gammu.nol"})
+        QVERIFY(QFile::copy(QStringLiteral(MOSAICON_PEERS "/") + QLatin1StringView(peer), tmp.filePath(QLatin1StringView(peer))));
     QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("backup.mcn.d")));
     QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics.gif.d")));
     fixtures::write(tmp.filePath("pics.gif.d/b.nol"), files::nol_bytes(logo::Bitmap::from_bits(s)));
+    fixtures::write(tmp.filePath("empty.nol"), "");
+    fixtures::write(tmp.filePath("magic.mcn"), "TELORIKA_NET MosaiconO\r\n");
+    fixtures::write(tmp.filePath("cut.ngg"), files::ngg_bytes(logo::Bitmap::from_bits(s)).left(500));
     for (const char* fifo : {"fifo.nol", "fifo.bmp"})
         QCOMPARE(::mkfifo(QFile::encodeName(tmp.filePath(QString::fromLatin1(fifo))).constData(), 0600), 0);
 }
@@ -98,20 +109,33 @@ void TestCli::convert_writes_as_the_editor_saves_data()
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("warning");  // on stderr; empty for none
     const std::string s = fixtures::sample_bits();
-    QTest::newRow("gif to nol") << "a.gif" << "o1.nol" << files::nol_bytes(logo::Bitmap::from_bits(s));
-    QTest::newRow("nol to mcn") << "a.nol" << "o2.MCN" << files::mcn_bytes(logo::Bitmap::from_bits(s));
-    QTest::newRow("mcn to bmp") << "a.mcn" << "o3.bmp" << files::bmp_bytes(logo::Bitmap::from_bits(s));
-    QTest::newRow("bmp to nol") << "a.bmp" << "o4.nol" << files::nol_bytes(logo::Bitmap::from_bits(s));
+    QTest::newRow("gif to nol") << "a.gif" << "o1.nol" << files::nol_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
+    QTest::newRow("nol to mcn") << "a.nol" << "o2.MCN" << files::mcn_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
+    QTest::newRow("mcn to bmp") << "a.mcn" << "o3.bmp" << files::bmp_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
+    QTest::newRow("bmp to nol") << "a.bmp" << "o4.nol" << files::nol_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
     QTest::newRow("two extensions: the last write stays") << "a.nol" << "o5.nol.bmp"
-                                                           << files::bmp_bytes(logo::Bitmap::from_bits(s));
+                                                           << files::bmp_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
     QTest::newRow("short input: the rest clear") << "short.mcn" << "o6.nol"
-                                                 << files::nol_bytes(logo::Bitmap::from_bits("1111"));
+                                                 << files::nol_bytes(logo::Bitmap::from_bits("1111"))
+                                                 << QByteArray("short.mcn: warning: holds 4 of the logo's 1008 pixels");
+    QTest::newRow("--to decides over the name") << "--to ngg a.nol" << "o9.nol" << files::ngg_bytes(logo::Bitmap::from_bits(s))
+                                                << QByteArray();
+    QTest::newRow("--from decides over the name") << "--from nol a.nol" << "o10.mcn"
+                                                  << files::mcn_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
+    // NLM keeps the kind the input says.
+    QTest::newRow("a caller logo stays one") << "gammu.ngg" << "o11.nlm"
+                                             << files::nlm_bytes(logo::Bitmap::from_bits(s), files::Kind::caller_logo)
+                                             << QByteArray();
+    QTest::newRow("larger: the top-left, with a warning")
+        << "startup.nlm" << "o12.otb" << files::otb_bytes(logo::Bitmap::from_bits(s))
+        << QByteArray("startup.nlm: warning: holds a picture of 84 x 48 pixels; only its top-left 72 x 14 are kept");
     // Only the file's name has a type, never the folders above it.
     QTest::newRow("into a folder named like MCN") << "a.nol" << "backup.mcn.d/o7.bmp"
-                                                  << files::bmp_bytes(logo::Bitmap::from_bits(s));
+                                                  << files::bmp_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
     QTest::newRow("from a folder named like GIF") << "pics.gif.d/b.nol" << "o8.mcn"
-                                                  << files::mcn_bytes(logo::Bitmap::from_bits(s));
+                                                  << files::mcn_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
 }
 
 void TestCli::convert_writes_as_the_editor_saves()
@@ -119,9 +143,14 @@ void TestCli::convert_writes_as_the_editor_saves()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QFETCH(QByteArray, expected);
-    const Run r = cli({QStringLiteral("convert"), in, out}, tmp.path());
+    QFETCH(QByteArray, warning);
+    // IN may be options and IN.
+    const Run r = cli(QStringList{QStringLiteral("convert")} + in.split(u' ') + QStringList{out}, tmp.path());
     QCOMPARE(r.code, 0);
-    QVERIFY(r.err.isEmpty());
+    if (warning.isEmpty())
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    else
+        QVERIFY2(r.err.startsWith("mosaicon-cli: " + warning) && r.err.count('\n') == 1, r.err.constData());
     QCOMPARE(fixtures::read(tmp.filePath(out)), expected);
 }
 
@@ -139,6 +168,13 @@ void TestCli::failures_data()
     QTest::newRow("input of no known type") << QStringList{"show", "a.Nol"} << 2 << "a.Nol";
     QTest::newRow("output of no known type") << QStringList{"convert", "a.nol", "x2.gif"} << 2 << "x2.gif";
     QTest::newRow("output without extension") << QStringList{"convert", "a.nol", "x3"} << 2 << "x3";
+    QTest::newRow("empty file: no logo") << QStringList{"convert", "empty.nol", "x1.nol"} << 1 << "empty.nol: holds no logo";
+    QTest::newRow("magic only: no logo") << QStringList{"show", "magic.mcn"} << 1 << "magic.mcn: holds no logo";
+    QTest::newRow("damaged NGG") << QStringList{"convert", "cut.ngg", "x1.nol"} << 1 << "cut.ngg: truncated";
+    QTest::newRow("a type never written") << QStringList{"convert", "--to", "gif", "a.nol", "x1.nol"} << 2 << "gif";
+    QTest::newRow("a type never heard of") << QStringList{"convert", "--from", "jpg", "a.nol", "x1.nol"} << 2 << "jpg";
+    QTest::newRow("--out without --to") << QStringList{"convert", "--out", ".", "a.nol"} << 2 << "--to";
+    QTest::newRow("an option without its value") << QStringList{"convert", "a.nol", "x1.nol", "--to"} << 2 << "--to";
     QTest::newRow("no command") << QStringList{} << 2 << "--help";
     QTest::newRow("unknown command") << QStringList{"print", "a.nol"} << 2 << "--help";
     QTest::newRow("missing argument") << QStringList{"convert", "a.nol"} << 2 << "--help";
@@ -194,6 +230,96 @@ void TestCli::help()
     const Run v = cli({QStringLiteral("--version")}, tmp.path());
     QCOMPARE(v.code, 0);
     QCOMPARE(v.out, QByteArray("mosaicon-cli " MOSAICON_VERSION "\n"));
+}
+
+void TestCli::standard_input_and_output_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+    const logo::Bitmap s = logo::Bitmap::from_bits(fixtures::sample_bits());
+    QTest::newRow("NOL to NGG") << QStringList{"convert", "--from", "nol", "--to", "ngg", "-", "-"} << files::nol_bytes(s) << 0
+                                << files::ngg_bytes(s);
+    QTest::newRow("OTB to WBMP") << QStringList{"convert", "--from", "OTB", "--to", "WBMP", "-", "-"} << files::otb_bytes(s) << 0
+                                 << files::wbmp_bytes(s);
+    QTest::newRow("a picture: PNG to MCN") << QStringList{"convert", "--from", "png", "--to", "mcn", "-", "-"} << files::png_bytes(s)
+                                           << 0 << files::mcn_bytes(s);
+    QTest::newRow("a file to standard output") << QStringList{"convert", "--to", "xpm", "a.nol", "-"} << QByteArray() << 0
+                                               << files::xpm_bytes(s);
+    QTest::newRow("input without --from") << QStringList{"convert", "-", "x.nol"} << files::nol_bytes(s) << 2 << QByteArray();
+    QTest::newRow("output without --to") << QStringList{"convert", "a.nol", "-"} << QByteArray() << 2 << QByteArray();
+    QTest::newRow("damaged input") << QStringList{"convert", "--from", "nlm", "--to", "nol", "-", "-"} << QByteArray("NLM ") << 1
+                                   << QByteArray();
+}
+
+void TestCli::standard_input_and_output()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, in);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(MOSAICON_CLI), args);
+    p.write(in);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), code);
+    QCOMPARE(p.readAllStandardOutput(), out);
+    QCOMPARE(p.readAllStandardError().count('\n'), code == 0 ? 0 : 1);
+}
+
+void TestCli::batch_converts_into_a_folder()
+{
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("batch")));
+    const logo::Bitmap s = logo::Bitmap::from_bits(fixtures::sample_bits());
+    // Each under its own name with the new extension; a file that fails stops no other.
+    const Run r = cli({"convert", "--to", "nlm", "--out", "batch", "a.nol", "gone.nol", "gammu.ngg", "a.gif"}, tmp.path());
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.count('\n'), 1);
+    QVERIFY2(r.err.contains("gone.nol"), r.err.constData());
+    QCOMPARE(fixtures::read(tmp.filePath("batch/a.nlm")), files::nlm_bytes(s, files::Kind::operator_logo));
+    QCOMPARE(fixtures::read(tmp.filePath("batch/gammu.nlm")), files::nlm_bytes(s, files::Kind::caller_logo));
+    QCOMPARE(QDir(tmp.filePath("batch")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("a.nlm"), QStringLiteral("gammu.nlm")}));
+    // a.gif came last and took the name a.nlm: the picture read as the editor opens it.
+    QCOMPARE(cli({"convert", "--to", "ngg", "--out", "batch", "a.nol"}, tmp.path()).code, 0);
+    QCOMPARE(fixtures::read(tmp.filePath("batch/a.ngg")), files::ngg_bytes(s));
+}
+
+void TestCli::info_describes_each_file()
+{
+    const Run r = cli({"info", "a.nol", "gammu.nol", "startup.nlm", "a.bmp", "short.mcn", "gone.nol"}, tmp.path());
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QByteArray("a.nol: nol, 72 x 14, operator logo, network 230 02\n"
+                               "gammu.nol: nol, 72 x 14, operator logo, network 260 01\n"
+                               "startup.nlm: nlm, 84 x 48, startup logo\n"
+                               "a.bmp: bmp, 100 x 20, kind not stated\n"
+                               "short.mcn: mcn, 72 x 14, kind not stated, short: 4 of 1008 pixels\n"));
+    QVERIFY2(r.err.contains("gone.nol") && r.err.count('\n') == 1, r.err.constData());
+}
+
+void TestCli::a_killed_convert_leaves_no_stray_temporary()
+{
+    // The file-size limit stops the writer in the middle of the file, as a kill would.
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("killed")));
+    const QString folder = tmp.filePath(QStringLiteral("killed"));
+    QFile::copy(tmp.filePath("a.nol"), folder + QStringLiteral("/a.nol"));
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 1; exec \"$0\" convert a.nol b.nol"),
+                                        QStringLiteral(MOSAICON_CLI)});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.exitStatus() == QProcess::CrashExit || p.exitCode() != 0);
+    const QDir dir(folder);
+    QVERIFY(!dir.exists(QStringLiteral("b.nol")));
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), 2);  // what the stopped save left
+
+    // The next save of the same file leaves nothing but the file.
+    QCOMPARE(cli({"convert", "a.nol", "b.nol"}, folder).code, 0);
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("a.nol"), QStringLiteral("b.nol")}));
+    QCOMPARE(fixtures::read(folder + QStringLiteral("/b.nol")), fixtures::read(folder + QStringLiteral("/a.nol")));
 }
 
 QTEST_MAIN(TestCli)

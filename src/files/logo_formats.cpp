@@ -1,0 +1,385 @@
+// The phone-logo files of the field: NGG, NLM, OTB, WBMP and XPM as gammu and netpbm
+// read and write them, and the PNG this program writes. Readers are strict: a file that
+// is not whole is refused, never guessed at.
+#include "files/formats.h"
+
+#include <QList>
+#include <QtEndian>
+#include <array>
+#include <vector>
+
+namespace files {
+
+namespace {
+void check_size(qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
+        throw DecodeError(QStringLiteral("a picture of %1 x %2 pixels: logo files hold 1 to %3 pixels a side")
+                              .arg(width)
+                              .arg(height)
+                              .arg(MAX_SIDE));
+}
+
+void check_magic(QByteArrayView file, const char* magic, const char* type)
+{
+    if (!file.startsWith(QByteArrayView(magic)))
+        throw DecodeError(QStringLiteral("not %1 file: it does not begin with \"%2\"")
+                              .arg(QLatin1StringView(type), QLatin1StringView(magic).trimmed()));
+}
+
+// The file must hold `bytes` from `at` on; more is allowed (some programs add a trailer).
+void check_length(QByteArrayView file, qint64 at, qint64 bytes, int width, int height)
+{
+    if (file.size() < at + bytes)
+        throw DecodeError(QStringLiteral("truncated: %1 x %2 pixels take %3 bytes, %4 are there")
+                              .arg(width)
+                              .arg(height)
+                              .arg(bytes)
+                              .arg(std::max<qint64>(file.size() - at, 0)));
+}
+
+// The top-left 72 x 14 of a picture whose pixels `set(x, y)` tells.
+template <typename Set>
+LogoFile picture(int width, int height, Set set)
+{
+    LogoFile read;
+    read.width = width;
+    read.height = height;
+    for (int y = 0; y < std::min(height, logo::HEIGHT); ++y)
+        for (int x = 0; x < std::min(width, logo::WIDTH); ++x)
+            read.bitmap.set_pixel(x, y, set(x, y));
+    return read;
+}
+
+bool bit_at(QByteArrayView bytes, qint64 index)
+{
+    return (static_cast<unsigned char>(bytes[index / 8]) >> (7 - index % 8)) & 1;
+}
+
+// The logo as bits, most significant first; `set` is the value of a set pixel. A row of
+// 72 pixels fills whole bytes, so rows that start a new byte (NLM, WBMP) and rows that
+// run on (OTB) come out alike.
+QByteArray packed(const logo::Bitmap& bitmap, bool set)
+{
+    QByteArray out(logo::PIXELS / 8, set ? '\0' : '\xFF');
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            if (bitmap.pixel(x, y)) {
+                const int k = y * logo::WIDTH + x;
+                out[k / 8] = static_cast<char>(out[k / 8] ^ (0x80 >> (k % 8)));
+            }
+    return out;
+}
+
+QByteArray bytes_of(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+}  // namespace
+
+// NGG: "NGG", 0, 1, 0, width and height as 16-bit little-endian, six bytes of no
+// meaning, then one character '0' or '1' per pixel.
+LogoFile read_ngg(QByteArrayView file)
+{
+    check_magic(file, "NGG", "an NGG");
+    constexpr qint64 HEADER = 16;
+    if (file.size() < HEADER)
+        throw DecodeError(QStringLiteral("truncated: %1 bytes, the header alone takes 16").arg(file.size()));
+    const int width = qFromLittleEndian<quint16>(file.data() + 6);
+    const int height = qFromLittleEndian<quint16>(file.data() + 8);
+    check_size(width, height);
+    check_length(file, HEADER, qint64(width) * height, width, height);
+    LogoFile read = picture(width, height, [&](int x, int y) { return file[HEADER + qint64(y) * width + x] == '1'; });
+    read.kind = Kind::caller_logo;  // a group graphic
+    return read;
+}
+
+QByteArray ngg_bytes(const logo::Bitmap& bitmap)
+{
+    return bytes_of({'N', 'G', 'G', 0, 1, 0, logo::WIDTH, 0, logo::HEIGHT, 0, 1, 0, 1, 0, 0, 0}) +
+           QByteArray::fromStdString(bitmap.bits());
+}
+
+// NLM: "NLM ", 1, the kind (0 operator, 1 caller, 2 startup, 3 picture), the number of
+// pictures less one, width, height, 1, then each row's bits from a new byte.
+LogoFile read_nlm(QByteArrayView file)
+{
+    check_magic(file, "NLM ", "an NLM");
+    constexpr qint64 HEADER = 10;
+    if (file.size() < HEADER)
+        throw DecodeError(QStringLiteral("truncated: %1 bytes, the header alone takes 10").arg(file.size()));
+    const int width = static_cast<unsigned char>(file[7]);
+    const int height = static_cast<unsigned char>(file[8]);
+    check_size(width, height);
+    const qint64 row = (width + 7) / 8;
+    check_length(file, HEADER, row * height, width, height);
+    // Of an animation, the first picture.
+    LogoFile read = picture(width, height, [&](int x, int y) { return bit_at(file.sliced(HEADER + y * row), x); });
+    static constexpr Kind kinds[] = {Kind::operator_logo, Kind::caller_logo, Kind::startup_logo, Kind::picture_image};
+    const int kind = static_cast<unsigned char>(file[5]);
+    read.kind = kind < 4 ? kinds[kind] : Kind::unknown;
+    return read;
+}
+
+QByteArray nlm_bytes(const logo::Bitmap& bitmap, Kind kind)
+{
+    const int code = kind == Kind::caller_logo ? 1 : kind == Kind::startup_logo ? 2 : kind == Kind::picture_image ? 3 : 0;
+    return bytes_of({'N', 'L', 'M', ' ', 1, code, 0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true);
+}
+
+// OTB, the OTA bitmap of a logo SMS: info field 0, width, height, depth 1, then the
+// pixels as one run of bits, set pixels 1.
+LogoFile read_otb(QByteArrayView file)
+{
+    if (file.size() < 4)
+        throw DecodeError(QStringLiteral("truncated: %1 bytes, the header alone takes 4").arg(file.size()));
+    if (file[0] != 0)
+        throw DecodeError(QStringLiteral("not an OTA bitmap: its info field is %1, not 0").arg(static_cast<unsigned char>(file[0])));
+    if (file[3] != 1)
+        throw DecodeError(QStringLiteral("not an OTA bitmap: its depth is %1, not 1").arg(static_cast<unsigned char>(file[3])));
+    const int width = static_cast<unsigned char>(file[1]);
+    const int height = static_cast<unsigned char>(file[2]);
+    check_size(width, height);
+    check_length(file, 4, (qint64(width) * height + 7) / 8, width, height);
+    return picture(width, height, [&](int x, int y) { return bit_at(file.sliced(4), qint64(y) * width + x); });
+}
+
+QByteArray otb_bytes(const logo::Bitmap& bitmap) { return bytes_of({0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true); }
+
+// WBMP type 0: type and width and height as multi-byte integers (seven bits a byte,
+// the high bit saying another follows), a fixed header byte 0, then each row from a new
+// byte, 0 black (set) and 1 white, as the standard and netpbm have it.
+LogoFile read_wbmp(QByteArrayView file)
+{
+    qint64 at = 0;
+    const auto integer = [&file, &at] {
+        qint64 value = 0;
+        for (int n = 0;; ++n) {
+            if (at >= file.size())
+                throw DecodeError(QStringLiteral("truncated: the header ends after %1 bytes").arg(file.size()));
+            const auto byte = static_cast<unsigned char>(file[at++]);
+            value = value << 7 | (byte & 0x7F);
+            if (!(byte & 0x80))
+                return value;
+            if (n == 3)
+                throw DecodeError(QStringLiteral("not a WBMP: a number in its header never ends"));
+        }
+    };
+    const qint64 type = integer();
+    if (type != 0)
+        throw DecodeError(QStringLiteral("not a WBMP of type 0 (black and white): its type is %1").arg(type));
+    if (at >= file.size())
+        throw DecodeError(QStringLiteral("truncated: the header ends after %1 bytes").arg(file.size()));
+    if (file[at++] != 0)
+        throw DecodeError(QStringLiteral("not a plain WBMP: it has extension headers"));
+    const qint64 width = integer();
+    const qint64 height = integer();
+    check_size(width, height);
+    const qint64 row = (width + 7) / 8;
+    check_length(file, at, row * height, int(width), int(height));
+    return picture(int(width), int(height), [&](int x, int y) { return !bit_at(file.sliced(at + y * row), x); });
+}
+
+QByteArray wbmp_bytes(const logo::Bitmap& bitmap) { return bytes_of({0, 0, logo::WIDTH, logo::HEIGHT}) + packed(bitmap, false); }
+
+// XPM of two colours, one character a pixel, as gammu writes it. Any XPM of up to 256
+// colours and two characters a pixel is read; a colour is set by the dark-pixel rule,
+// and "None" shows the white behind it.
+namespace {
+// The quoted strings of a C array, comments skipped; at most `most`.
+QList<QByteArrayView> xpm_strings(QByteArrayView text, qsizetype most)
+{
+    QList<QByteArrayView> out;
+    qsizetype at = text.indexOf('{');
+    if (at < 0)
+        throw DecodeError(QStringLiteral("not an XPM file: no array of strings"));
+    while (++at < text.size() && out.size() < most) {
+        if (text.sliced(at).startsWith("/*")) {
+            const qsizetype end = text.indexOf("*/", at + 2);
+            if (end < 0)
+                break;
+            at = end + 1;
+        } else if (text[at] == '"') {
+            const qsizetype end = text.indexOf('"', at + 1);
+            if (end < 0)
+                break;
+            out << text.sliced(at + 1, end - at - 1);
+            at = end;
+        }
+    }
+    return out;
+}
+
+// Set, clear, or no value for a colour name Mosaicon does not know.
+std::optional<bool> xpm_dark(QByteArrayView value)
+{
+    const QByteArray v = value.toByteArray().toLower();
+    if (v == "none" || v == "white")
+        return false;
+    if (v == "black")
+        return true;
+    const qsizetype digits = v.size() - 1;
+    if (!v.startsWith('#') || digits < 3 || digits > 12 || digits % 3 != 0)
+        return std::nullopt;
+    const qsizetype each = digits / 3;
+    int rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const uint full = v.mid(1 + i * each, each).toUInt(&ok, 16);
+        if (!ok)
+            return std::nullopt;
+        // The top eight bits of each channel, as X reads "#rgb" to "#rrrrggggbbbb".
+        rgb[i] = each >= 2 ? int(full >> (4 * (each - 2))) : int(full * 17);
+    }
+    return logo::is_dark(logo::rgb(rgb[0], rgb[1], rgb[2]));
+}
+}  // namespace
+
+LogoFile read_xpm(QByteArrayView file)
+{
+    constexpr int MAX_COLOURS = 256;
+    if (!file.trimmed().startsWith("/* XPM */"))
+        throw DecodeError(QStringLiteral("not an XPM file: it does not begin with /* XPM */"));
+    const QList<QByteArrayView> head = xpm_strings(file, 1);
+    if (head.isEmpty())
+        throw DecodeError(QStringLiteral("truncated: no picture size"));
+    const QList<QByteArray> values = head[0].toByteArray().simplified().split(' ');
+    QList<qint64> numbers;
+    for (const QByteArray& v : values.mid(0, 4)) {
+        bool ok = false;
+        numbers << v.toLongLong(&ok);
+        if (!ok)
+            throw DecodeError(QStringLiteral("not an XPM file: its first string is not the picture's size"));
+    }
+    if (numbers.size() < 4)
+        throw DecodeError(QStringLiteral("not an XPM file: its first string is not the picture's size"));
+    const qint64 width = numbers[0], height = numbers[1], colours = numbers[2], cpp = numbers[3];
+    check_size(width, height);
+    if (colours < 1 || colours > MAX_COLOURS)
+        throw DecodeError(QStringLiteral("%1 colours: Mosaicon reads XPM files of 1 to %2").arg(colours).arg(MAX_COLOURS));
+    if (cpp < 1 || cpp > 2)
+        throw DecodeError(QStringLiteral("%1 characters a pixel: Mosaicon reads XPM files of 1 or 2").arg(cpp));
+
+    const QList<QByteArrayView> strings = xpm_strings(file, 1 + colours + height);
+    if (strings.size() < 1 + colours + height)
+        throw DecodeError(QStringLiteral("truncated: %1 colours and %2 rows are announced, %3 strings are there")
+                              .arg(colours)
+                              .arg(height)
+                              .arg(strings.size() - 1));
+    const auto key = [cpp](QByteArrayView s, qint64 at) {
+        int k = static_cast<unsigned char>(s[at]);
+        if (cpp == 2)
+            k = k << 8 | static_cast<unsigned char>(s[at + 1]);
+        return k;
+    };
+    std::vector<signed char> table(cpp == 2 ? 65536 : 256, -1);  // -1: no such colour
+    for (qint64 i = 1; i <= colours; ++i) {
+        const QByteArrayView line = strings[i];
+        if (line.size() < cpp)
+            throw DecodeError(QStringLiteral("colour %1 is damaged").arg(i));
+        // Keys and values: the first value of the colour visual, else grey, else mono.
+        const QList<QByteArray> words = line.sliced(cpp).toByteArray().simplified().split(' ');
+        QByteArray chosen;
+        int rank = 99;
+        for (qsizetype w = 0; w + 1 < words.size(); ++w) {
+            static const QByteArray keys[] = {"c", "g", "g4", "m", "s"};
+            const auto found = std::find(std::begin(keys), std::end(keys), words[w]);
+            if (found == std::end(keys))
+                continue;
+            QByteArray value = words[w + 1];
+            // A name of several words runs to the next key.
+            for (qsizetype more = w + 2; more < words.size() && std::find(std::begin(keys), std::end(keys), words[more]) == std::end(keys); ++more)
+                value += ' ' + words[more];
+            const int r = int(found - std::begin(keys));
+            if (r < rank && r < 4) {
+                rank = r;
+                chosen = value;
+            }
+            ++w;
+        }
+        const std::optional<bool> dark = xpm_dark(chosen);
+        if (!dark)
+            throw DecodeError(QStringLiteral("colour \"%1\" is not one Mosaicon knows").arg(QString::fromLatin1(chosen)));
+        table[std::size_t(key(line, 0))] = *dark;
+    }
+    for (qint64 y = 0; y < height; ++y)
+        if (strings[1 + colours + y].size() < width * cpp)
+            throw DecodeError(QStringLiteral("truncated: row %1 is short").arg(y + 1));
+    for (qint64 y = 0; y < std::min<qint64>(height, logo::HEIGHT); ++y)
+        for (qint64 x = 0; x < std::min<qint64>(width, logo::WIDTH); ++x)
+            if (table[std::size_t(key(strings[1 + colours + y], x * cpp))] < 0)
+                throw DecodeError(QStringLiteral("row %1 uses a colour the file does not list").arg(y + 1));
+    return picture(int(width), int(height), [&](int x, int y) {
+        return table[std::size_t(key(strings[1 + colours + y], x * cpp))] == 1;
+    });
+}
+
+QByteArray xpm_bytes(const logo::Bitmap& bitmap)
+{
+    // gammu's form, but for its colour lines: there both colours carry the symbolic name
+    // "c", and neither netpbm nor Qt reads the file.
+    QByteArray out = "/* XPM */\nstatic char * ala_xpm[] = {\n\"72 14 2 1\",\n"
+                     "\".\tc #000000\",\n"
+                     "\"#\tc #ffffff\",\n";
+    for (int y = 0; y < logo::HEIGHT; ++y) {
+        out += '"';
+        for (int x = 0; x < logo::WIDTH; ++x)
+            out += bitmap.pixel(x, y) ? '.' : '#';
+        out += y == logo::HEIGHT - 1 ? "\"};\n" : "\",\n";
+    }
+    return out;
+}
+
+// PNG: 72 x 14, grey of one bit (0 black), no filter, compressed by Qt's zlib.
+namespace {
+quint32 crc32(QByteArrayView bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char b : bytes)
+        c = table[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void chunk(QByteArray& out, const char* type, const QByteArray& data)
+{
+    char word[4];
+    qToBigEndian<quint32>(quint32(data.size()), word);
+    out.append(word, 4);
+    const QByteArray body = QByteArray(type, 4) + data;
+    out += body;
+    qToBigEndian<quint32>(crc32(body), word);
+    out.append(word, 4);
+}
+}  // namespace
+
+QByteArray png_bytes(const logo::Bitmap& bitmap)
+{
+    QByteArray out("\x89PNG\r\n\x1A\n", 8);
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(logo::WIDTH, header.data());
+    qToBigEndian<quint32>(logo::HEIGHT, header.data() + 4);
+    header[8] = 1;  // bit depth; colour type 0 (grey), no interlace
+    chunk(out, "IHDR", header);
+    QByteArray rows;
+    const QByteArray bits = packed(bitmap, false);
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        rows += '\0' + bits.mid(y * logo::WIDTH / 8, logo::WIDTH / 8);
+    chunk(out, "IDAT", qCompress(rows, 9).mid(4));  // qCompress puts the length first
+    chunk(out, "IEND", {});
+    return out;
+}
+
+}  // namespace files
