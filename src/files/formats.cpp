@@ -360,11 +360,16 @@ void write_file(const Path& path, QByteArrayView bytes)
 
 std::optional<std::string> read_text_logo(const Path& path, const QString& name)
 {
-    for (const Format* f : formats_in(name))
+    for (const Format* f : formats_in(name)) {
+        if (f->picture)
+            continue;
+        // NOL and MCN keep what they held, short or odd, as the buffer takes it.
         if (f->read == read_nol)
             return nol_bits(read_head(path));
-        else if (f->read == read_mcn)
+        if (f->read == read_mcn)
             return mcn_bits(read_head(path));
+        return read_logo_with(path, *f, nullptr).bitmap.bits();
+    }
     return std::nullopt;
 }
 

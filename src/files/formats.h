@@ -180,8 +180,8 @@ LogoFile read_logo_with(const Path& path, const Format& type, PictureDecoder pic
 // the file is written in place, and its old content is at risk only meanwhile.
 void write_file(const Path& path, QByteArrayView bytes);
 
-// The editor's reading of a text logo (NOL, MCN), the type by the name: the first in
-// the table decides. No value when the name holds no text type.
+// The editor's reading of a logo that is no picture, the type by the name: the first in
+// the table decides. No value when the name holds no such type.
 std::optional<std::string> read_text_logo(const Path& path, const QString& name);
 
 // The editor's writing, the type by the path (format_for_writing). False when it holds none.

@@ -35,6 +35,9 @@ appstreamcli validate --no-net "$prefix/share/metainfo/net.telorika.Mosaicon.met
 XDG_DATA_DIRS=$prefix/share update-mime-database "$prefix/share/mime"
 grep -qx 'image/x-nokia-operator-logo:\*.nol' "$prefix/share/mime/globs" || fail "no MIME type for .nol"
 grep -qx 'image/x-mosaicon-logo:\*.mcn' "$prefix/share/mime/globs" || fail "no MIME type for .mcn"
+for type in x-nokia-group-graphic:ngg x-nokia-logo-manager:nlm x-ota-bitmap:otb; do
+  grep -qx "image/${type%%:*}:\\*.${type#*:}" "$prefix/share/mime/globs" || fail "no MIME type for .${type#*:}"
+done
 
 work=$tmp/work
 mkdir "$work"
