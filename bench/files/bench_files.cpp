@@ -1,18 +1,22 @@
 // Prints what logo files cost: open_logo and save_logo of each format inside the
-// editor (including the repaint they cause), and mosaicon-cli convert as a whole
-// process beside gammu copybitmap, the established converter, between NOL and BMP.
+// editor (including the repaint they cause); mosaicon-cli convert as a whole process
+// beside gammu copybitmap, the established converter, for every pair of types both
+// read and write, time and peak memory, run in turn; and a batch of many files in one
+// call against one call a file. `bench_files [FILES]` sets the batch's size (10000).
 #include "files/fixtures.h"  // the tests' GIF encoder
 #include "files/pictures.h"
 #include "main_window/main_window.h"
 #include "timing.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -30,8 +34,9 @@ std::string pattern()
     return bits;
 }
 
-// Runs a program to its end with its output thrown away; false if it failed.
-bool run(const std::vector<std::string>& argv)
+// Runs a program to its end with its output thrown away; false if it failed. Its peak
+// memory in KiB goes to *peak.
+bool run(const std::vector<std::string>& argv, long* peak = nullptr)
 {
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -47,7 +52,10 @@ bool run(const std::vector<std::string>& argv)
     if (rc != 0)
         return false;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (peak)
+        *peak = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -98,41 +106,74 @@ int main(int argc, char** argv)
         print(qPrintable(QStringLiteral("open_logo %1").arg(name)), stats(opens), "us");
     }
 
-    const std::string nol = tmp.filePath("in.nol").toStdString();
-    const std::string bmp = tmp.filePath("in.bmp").toStdString();
-    files::write_file(QString::fromStdString(nol), files::nol_bytes(logo::Bitmap::from_bits(bits)));
-    files::write_file(QString::fromStdString(bmp), files::bmp_bytes(logo::Bitmap::from_bits(bits)));
-    const std::string out_bmp = tmp.filePath("out.bmp").toStdString();
-    const std::string out_nol = tmp.filePath("out.nol").toStdString();
-    struct Converter {
-        const char* label;
-        std::vector<std::string> argv;
-        std::vector<double> times;
-        bool ok = true;
-    };
-    std::vector<Converter> converters{
-        {"mosaicon-cli convert NOL -> BMP", {MOSAICON_CLI, "convert", nol, out_bmp}, {}},
-        {"gammu copybitmap     NOL -> BMP", {"gammu", "copybitmap", nol, out_bmp}, {}},
-        {"mosaicon-cli convert BMP -> NOL", {MOSAICON_CLI, "convert", bmp, out_nol}, {}},
-        {"gammu copybitmap     BMP -> NOL", {"gammu", "copybitmap", bmp, out_nol}, {}},
-    };
-    constexpr int RUNS = 40;
-    for (Converter& c : converters)
-        c.ok = run(c.argv);  // warm the file cache; skip a tool that is missing
-    for (int i = 0; i < RUNS; ++i)
-        for (Converter& c : converters) {  // interleaved, so drifts in load hit all alike
-            if (!c.ok)
+    // Every pair of types gammu reads and writes, on the same files.
+    const logo::Bitmap logo = logo::Bitmap::from_bits(bits);
+    auto in_file = [&tmp](const char* ext) { return tmp.filePath(QStringLiteral("in.%1").arg(QLatin1StringView(ext))).toStdString(); };
+    for (const char* ext : {"nol", "ngg", "nlm", "bmp", "wbmp"})
+        files::write_file(QString::fromStdString(in_file(ext)), files::format_named(QString::fromLatin1(ext))->write(logo, {}));
+    constexpr int RUNS = 20;
+    std::printf("Whole processes, %d runs in turn, median milliseconds from spawn to exit and median peak KiB;\n"
+                "ratio: the median of mosaicon-cli / gammu, run by run:\n", RUNS);
+    std::printf("  %-12s %9s %9s %7s %9s %9s %7s\n", "pair", "cli ms", "gammu ms", "ratio", "cli KiB", "gammu KiB", "ratio");
+    std::vector<double> all_time, all_memory;
+    for (const char* from : {"nol", "ngg", "nlm", "bmp", "wbmp"})
+        for (const char* to : {"nol", "ngg", "nlm", "xpm", "wbmp", "bmp"}) {
+            if (std::string_view(from) == to)
                 continue;
-            const double t0 = now_us();
-            run(c.argv);
-            c.times.push_back((now_us() - t0) / 1000.0);
+            const std::string out = tmp.filePath(QStringLiteral("out.%1").arg(QLatin1StringView(to))).toStdString();
+            const std::vector<std::string> ours{MOSAICON_CLI, "convert", in_file(from), out};
+            const std::vector<std::string> theirs{"gammu", "copybitmap", in_file(from), out};
+            if (!run(ours) || !run(theirs)) {  // warms the file cache; skips a tool that is missing
+                std::printf("  %-12s not run (missing or failed)\n", (std::string(from) + " -> " + to).c_str());
+                continue;
+            }
+            std::vector<double> t_ours, t_theirs, m_ours, m_theirs, t_ratio, m_ratio;
+            for (int i = 0; i < RUNS; ++i) {
+                long peak_ours = 0, peak_theirs = 0;
+                const double t0 = now_us();
+                run(ours, &peak_ours);
+                const double t1 = now_us();
+                run(theirs, &peak_theirs);
+                const double t2 = now_us();
+                t_ours.push_back((t1 - t0) / 1000.0);
+                t_theirs.push_back((t2 - t1) / 1000.0);
+                m_ours.push_back(double(peak_ours));
+                m_theirs.push_back(double(peak_theirs));
+                t_ratio.push_back((t1 - t0) / (t2 - t1));
+                m_ratio.push_back(double(peak_ours) / double(peak_theirs));
+            }
+            all_time.push_back(stats(t_ratio).median);
+            all_memory.push_back(stats(m_ratio).median);
+            std::printf("  %-12s %9.2f %9.2f %7.2f %9.0f %9.0f %7.2f\n", (std::string(from) + " -> " + to).c_str(),
+                        stats(t_ours).median, stats(t_theirs).median, stats(t_ratio).median, stats(m_ours).median,
+                        stats(m_theirs).median, stats(m_ratio).median);
         }
-    std::printf("Whole processes, %d runs each, milliseconds from spawn to exit:\n", RUNS);
-    for (const Converter& c : converters) {
-        if (c.ok)
-            print(c.label, stats(c.times), "ms");
-        else
-            std::printf("  %-34s not run (missing or failed)\n", c.label);
+    if (!all_time.empty())
+        std::printf("  over all pairs: time ratio min %.2f median %.2f max %.2f; memory ratio min %.2f median %.2f max %.2f\n",
+                    stats(all_time).min, stats(all_time).median, stats(all_time).max, stats(all_memory).min,
+                    stats(all_memory).median, stats(all_memory).max);
+
+    // A folder of logos converted in one call, against one call a file.
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    QDir(tmp.path()).mkpath(QStringLiteral("many"));
+    QDir(tmp.path()).mkpath(QStringLiteral("out"));
+    std::vector<std::string> batch{MOSAICON_CLI, "convert", "--to", "ngg", "--out", tmp.filePath("out").toStdString()};
+    for (int i = 0; i < count; ++i) {
+        const QString name = tmp.filePath(QStringLiteral("many/logo%1.nol").arg(i));
+        files::write_file(name, files::nol_bytes(logo));
+        batch.push_back(name.toStdString());
     }
+    const double b0 = now_us();
+    const bool batch_ok = run(batch);
+    const double batch_ms = (now_us() - b0) / 1000.0;
+    const double s0 = now_us();
+    bool singles_ok = true;
+    for (int i = 0; i < count; ++i)
+        singles_ok &= run({MOSAICON_CLI, "convert", batch[std::size_t(6 + i)],
+                           tmp.filePath(QStringLiteral("out/one%1.ngg").arg(i)).toStdString()});
+    const double singles_ms = (now_us() - s0) / 1000.0;
+    std::printf("%d NOL files to NGG: one batch call %.0f ms (%.3f ms a file)%s; %d calls %.0f ms (%.2f ms a file)%s; %.0f x\n",
+                count, batch_ms, batch_ms / count, batch_ok ? "" : " FAILED", count, singles_ms, singles_ms / count,
+                singles_ok ? "" : " FAILED", singles_ms / batch_ms);
     return 0;
 }
