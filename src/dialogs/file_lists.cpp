@@ -161,7 +161,8 @@ void FileList::fill()
     clear();
     // QDir matches name filters without regard to case unless told otherwise.
     const QDir here(path_);
-    QStringList names = here.entryList({pattern_}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // A pattern may hold several, "*.nol *.ngg".
+    QStringList names = here.entryList(QDir::nameFiltersFromString(pattern_), QDir::Files, QDir::Name | QDir::IgnoreCase);
     // A link to a FIFO would freeze the preview.
     names.removeIf([&here](const QString& name) { return !ends_at(here, name, S_IFREG); });
     addItems(names);

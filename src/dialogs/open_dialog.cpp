@@ -30,8 +30,12 @@ OpenDialog::OpenDialog(const QString& folder, QWidget* parent) : QDialog(parent)
     name_box_->installEventFilter(this);
     type_list_ = new QComboBox(this);
     place(type_list_, "Combo1", 2715, 3675, 3540, 315);
-    for (const files::Format& f : files::formats())
+    QStringList every;
+    for (const files::Format& f : files::formats()) {
         type_list_->addItem(f.open_label, f.pattern());
+        every << f.pattern();
+    }
+    type_list_->addItem(QStringLiteral("All logo files"), every.join(u' '));
 
     preview_grid_ = new GridControl(this);
     place(preview_grid_, "MSFlexGrid2", 225, 4215, 2235, 495);
@@ -62,8 +66,6 @@ void OpenDialog::load()
 {
     folder_list_->set_path(start_folder_);
     preview_grid_->set_cell_size(30);
-    picture_ = QImage(logo::WIDTH, logo::HEIGHT, QImage::Format_RGB32);
-    picture_.fill(palette().color(QPalette::Button));
     type_list_->setCurrentIndex(0);
     file_list_->set_pattern(type_list_->currentData().toString());
 }
@@ -116,24 +118,12 @@ void OpenDialog::open_now(bool from_open_button)
 
 void OpenDialog::preview()
 {
-    const QString path = composed_path();
-    // A name may hold more than one type: what each reads is shown together. A file
-    // that cannot be read previews as nothing; opening it says why.
+    // What opening the file would show; a file that cannot be read previews as nothing,
+    // and opening it says why.
     logo::Bitmap shown;
-    bool picture_read = false;
-    for (const files::Format* f : files::formats_in(path)) {
-        try {
-            if (f->read) {
-                shown |= f->read(files::read_head(path)).bitmap;
-            } else if (f->picture && !picture_read) {
-                picture_read = true;
-                const QImage picture = files::read_picture(path);
-                picture_.fill(palette().color(QPalette::Button));
-                files::place_picture(picture_, picture);
-                shown |= files::logo_of_picture(picture_);
-            }
-        } catch (const std::runtime_error&) {  // unreadable or undecodable
-        }
+    try {
+        shown = files::read_logo(composed_path()).bitmap;
+    } catch (const files::FileError&) {
     }
     paint_bitmap(*preview_grid_, shown);
 }

@@ -52,7 +52,6 @@ private:
     QLineEdit* name_box_ = nullptr;
     QComboBox* type_list_ = nullptr;
     GridControl* preview_grid_ = nullptr;
-    QImage picture_;  // hidden; a picture is placed on it before the dark-pixel rule
     ImageButton* cancel_button_ = nullptr;
     ImageButton* open_button_ = nullptr;
 };

@@ -7,7 +7,12 @@
 #include <QFileInfo>
 
 namespace {
-QString replace_last_four(const QString& text, QLatin1StringView with) { return text.left(text.size() - 4) + with; }
+// As many characters as the extension found have, from the end, replaced by another
+// extension: the last four for ".nol", five for ".wbmp".
+QString replace_extension(const QString& text, QLatin1StringView found, QLatin1StringView with)
+{
+    return text.left(text.size() - found.size()) + with;
+}
 }  // namespace
 
 SaveDialog::SaveDialog(const QString& name, const QString& folder, QWidget* parent)
@@ -70,7 +75,7 @@ void SaveDialog::load(QString name, const QString& folder)
         if (f->saved_as.isEmpty()) {
             choose_type(index_of(f->extension));
         } else {
-            name = replace_last_four(name, f->saved_as);
+            name = replace_extension(name, f->extension, f->saved_as);
             choose_type(index_of(f->saved_as));
         }
     }
@@ -93,7 +98,7 @@ void SaveDialog::type_chosen()
     const QString text = name_box_->text();
     for (const files::Format* other : types_)
         if (other != chosen && files::holds(text, other->extension)) {
-            name_box_->setText(replace_last_four(text, chosen->extension));
+            name_box_->setText(replace_extension(text, other->extension, chosen->extension));
             return;
         }
 }

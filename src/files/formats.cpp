@@ -28,6 +28,7 @@ LogoFile lenient(const std::string& bits)
     read.bitmap = logo::Bitmap::from_bits(bits);
     const bool any = std::any_of(bits.begin(), bits.end(), [](char c) { return c == '0' || c == '1'; });
     read.pixels_held = any ? static_cast<int>(std::min<std::size_t>(bits.size(), logo::PIXELS)) : 0;
+    read.bits_read = bits;
     return read;
 }
 
@@ -356,21 +357,6 @@ void write_file(const Path& path, QByteArrayView bytes)
     if (error != 0)
         throw FileError(path, qt_error_string(error));
     remove_stale_slots(target, slot);
-}
-
-std::optional<std::string> read_text_logo(const Path& path, const QString& name)
-{
-    for (const Format* f : formats_in(name)) {
-        if (f->picture)
-            continue;
-        // NOL and MCN keep what they held, short or odd, as the buffer takes it.
-        if (f->read == read_nol)
-            return nol_bits(read_head(path));
-        if (f->read == read_mcn)
-            return mcn_bits(read_head(path));
-        return read_logo_with(path, *f, nullptr).bitmap.bits();
-    }
-    return std::nullopt;
 }
 
 bool write_logo(const Path& path, const logo::Bitmap& logo, Kind kind)

@@ -67,8 +67,10 @@ struct LogoFile {
     int height = logo::HEIGHT;
     Kind kind = Kind::unknown;
     QString network_code;  // "230 02" where the file names one
-    // NOL and MCN are read leniently: how many of the logo's pixels the file held.
+    // NOL and MCN are read leniently: how many of the logo's pixels the file held, and
+    // the bit string as read, short or odd, which the editor's buffer keeps.
     int pixels_held = logo::PIXELS;
+    std::optional<std::string> bits_read;
 
     bool larger() const { return width > logo::WIDTH || height > logo::HEIGHT; }
 };
@@ -179,10 +181,6 @@ LogoFile read_logo_with(const Path& path, const Format& type, PictureDecoder pic
 // it. Where no temporary file can be made (a writable file in a folder that is not),
 // the file is written in place, and its old content is at risk only meanwhile.
 void write_file(const Path& path, QByteArrayView bytes);
-
-// The editor's reading of a logo that is no picture, the type by the name: the first in
-// the table decides. No value when the name holds no such type.
-std::optional<std::string> read_text_logo(const Path& path, const QString& name);
 
 // The editor's writing, the type by the path (format_for_writing). False when it holds none.
 bool write_logo(const Path& path, const logo::Bitmap& logo, Kind kind = Kind::unknown);

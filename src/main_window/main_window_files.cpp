@@ -28,17 +28,23 @@ bool MainWindow::open_logo(const QString& path, const QString& name)
 {
     logo::Bitmap opened;
     QString where = path;
+    std::optional<files::LogoFile> read;
     try {
         // Decoded in full before anything changes, so a bad file leaves the logo alone.
-        if (auto picture = files::read_picture_logo(path)) {
-            opened = *picture;
+        // A picture is known by its path, any other type by the name.
+        const files::Format* type = files::format_for_reading(path);
+        if (type && type->picture) {
+            opened = files::read_logo(path, type).bitmap;
         } else {
             where = in_program_folder(path);
             if (name != LogoDocument::NEW_NAME) {
-                // The buffer keeps the last logo read from a text file or taken from the web;
-                // a name of no text type shows it again.
-                if (auto bits = files::read_text_logo(where, name))
-                    module1_.logo_bits = QString::fromLatin1(bits->data(), static_cast<qsizetype>(bits->size()));
+                // The buffer keeps the last logo read from a logo file or taken from the web;
+                // a name of no type shows it again.
+                if (const files::Format* logo_type = files::format_for_reading(name)) {
+                    read = files::read_logo(where, logo_type);
+                    const std::string bits = read->bits_read.value_or(read->bitmap.bits());
+                    module1_.logo_bits = QString::fromLatin1(bits.data(), static_cast<qsizetype>(bits.size()));
+                }
                 opened = logo::Bitmap::from_bits(module1_.logo_bits.toLatin1().toStdString());
             }
         }
@@ -48,6 +54,14 @@ bool MainWindow::open_logo(const QString& path, const QString& name)
     }
     document_.replace(QStringLiteral("Open ") + QFileInfo(name).fileName(), opened, name, where);
     update_caption();
+    if (read && read->larger())
+        services_.messages->message(this, QMessageBox::Information, module1_.app_title,
+                                    QStringLiteral("%1 holds a picture of %2 x %3 pixels: its top-left %4 x %5 were opened.")
+                                        .arg(QDir::toNativeSeparators(where))
+                                        .arg(read->width)
+                                        .arg(read->height)
+                                        .arg(logo::WIDTH)
+                                        .arg(logo::HEIGHT));
     return true;
 }
 

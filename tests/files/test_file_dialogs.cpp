@@ -113,6 +113,7 @@ private slots:
     void save_that_fails_is_reported();
     void save_that_fails_names_no_file();
     void a_whole_path_in_the_name_box_is_that_path();
+    void the_phone_logo_types_follow_the_old_ones();
 };
 
 void TestFileDialogs::init()
@@ -574,6 +575,55 @@ void TestFileDialogs::save_that_fails_names_no_file()
     QCOMPARE(e.path(), at("a.nol"));
     QCOMPARE(e.module1.last_dir, tmp.path());
     QCOMPARE(e.caption(), QStringLiteral("Mosaicon v. 1.1 (a.nol)"));
+}
+
+void TestFileDialogs::the_phone_logo_types_follow_the_old_ones()
+{
+    const logo::Bitmap s = logo::Bitmap::from_bits(sample_bits());
+    fixtures::write(at("f.ngg"), files::ngg_bytes(s));
+    fixtures::write(at("big.wbmp"), fixtures::read(QStringLiteral(MOSAICON_PEERS "/startup.wbmp")));
+    Editor e;
+    e.module1.last_dir = folder;
+    e.scripts.push_back([&](QDialog& d) {
+        const Controls f(d);
+        const QStringList types{"NOL files", "BMP files", "GIF files", "MCN files", "NGG files", "NLM files",
+                                "OTB files", "WBMP files", "XPM files", "PNG files", "All logo files"};
+        QCOMPARE(f.Combo1->count(), types.size());
+        for (int i = 0; i < types.size(); ++i)
+            QCOMPARE(f.Combo1->itemText(i), types[i]);
+        choose(f.Combo1, 10);
+        QCOMPARE(f.File1->files(), (QStringList{"a.nol", "b.bmp", "big.wbmp", "broken.gif", "c.gif", "d.mcn", "f.ngg",
+                                                "LOGO.NOL", "Mixed.Nol"}));
+        click(f.File1, QStringLiteral("f.ngg"));
+        QCOMPARE(grid_bits(f.MSFlexGrid2), sample_bits());
+        double_click(f.File1, QStringLiteral("big.wbmp"));
+    });
+    e.open_file();
+    // The top-left 72 x 14 of the larger picture, and a message that says so, once.
+    QCOMPARE(e.bits(), sample_bits());
+    QCOMPARE(e.name(), QStringLiteral("big.wbmp"));
+    QCOMPARE(e.messages.size(), 1u);
+    QVERIFY2(e.messages[0].text.contains(QStringLiteral("84 x 48")), qPrintable(e.messages[0].text));
+
+    // The save dialog's rename rule covers every type's extension, whatever its length.
+    e.scripts.push_back([&](QDialog& d) {
+        const Controls f(d);
+        const QStringList types{"NOL filetype", "BMP filetype", "MCN (Mosaicon) filetype", "NGG filetype", "NLM filetype",
+                                "OTB filetype", "WBMP filetype", "XPM filetype", "PNG filetype"};
+        QCOMPARE(f.Combo1->count(), types.size());
+        for (int i = 0; i < types.size(); ++i)
+            QCOMPARE(f.Combo1->itemText(i), types[i]);
+        QCOMPARE(f.Combo1->currentIndex(), 6);  // the name's own type
+        QCOMPARE(f.Text1->text(), QStringLiteral("big.wbmp"));
+        choose(f.Combo1, 0);
+        QCOMPARE(f.Text1->text(), QStringLiteral("big.nol"));
+        choose(f.Combo1, 4);
+        QCOMPARE(f.Text1->text(), QStringLiteral("big.nlm"));
+        QCOMPARE(f.File1->pattern(), QStringLiteral("*.nlm"));
+        QTest::mouseClick(f.save_b, Qt::LeftButton);
+    });
+    e.save_file();
+    QCOMPARE(fixtures::read(at("big.nlm")), files::nlm_bytes(s, files::Kind::unknown));
 }
 
 QTEST_MAIN(TestFileDialogs)
