@@ -272,7 +272,6 @@ def run(args):
         check(driver.find_elements(By.ID, "file"), "the file upload is there without script")
         driver.quit()
         driver = None
-        print("browser test passed; screenshots in " + out)
     finally:
         if driver:
             try:
@@ -281,8 +280,14 @@ def run(args):
                 pass
             driver.quit()
         server.terminate()
-        server.wait(timeout=30)
+        status = server.wait(timeout=30 * SLOW)
+        with open(os.path.join(work, "server.log")) as log:
+            server_log = log.read()
         shutil.rmtree(work, ignore_errors=True)
+    # A sanitizer's report ends the server with a status of its own.
+    check(status == 0 and "Sanitizer" not in server_log,
+          "the server ended with status %d:\n%s" % (status, server_log[-4000:]))
+    print("browser test passed; screenshots in " + out)
 
 
 def main():
