@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include "log.h"
+#include "protocol.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -91,6 +93,40 @@ std::vector<std::pair<std::string, std::string>> parse_query(std::string_view qu
 }
 
 namespace {
+
+// The path and query of a target; an absolute-form target
+// ("http://host/path?query") names the same resource as its origin form.
+std::string origin_form(std::string_view target)
+{
+    const auto scheme_end = target.find("://");
+    if (target.starts_with('/') || scheme_end == std::string_view::npos)
+        return std::string(target);
+    const auto scheme = lower_case(target.substr(0, scheme_end));
+    if (scheme != "http" && scheme != "https")
+        return std::string(target);
+    const auto rest = target.find_first_of("/?", scheme_end + 3);
+    if (rest == std::string_view::npos)
+        return "/";
+    return (target[rest] == '?' ? "/" : "") + std::string(target.substr(rest));
+}
+
+// Why the request's body cannot be told apart from what follows it (empty
+// when it can). Only "chunked", alone, frames a body beside Content-Length;
+// with any other coding the body's end is guesswork, and what a peer took
+// for its body would be read here as a request of its own.
+const char* framing_problem(const http::request_header<>& head)
+{
+    const auto codings = head.equal_range(http::field::transfer_encoding);
+    if (codings.first == codings.second)
+        return nullptr;
+    if (std::next(codings.first) != codings.second)
+        return "more than one Transfer-Encoding";
+    if (!beast::iequals(codings.first->value(), "chunked"))
+        return "a Transfer-Encoding other than chunked";
+    if (head.count(http::field::content_length) > 0)
+        return "both Transfer-Encoding and Content-Length";
+    return nullptr;
+}
 
 // The kernel caps a listen backlog at somaxconn; ask for all of it, so a
 // burst of new connections waits in the queue instead of retrying SYNs.
@@ -263,9 +299,28 @@ private:
         parser_->header_limit(HEADER_LIMIT);
         parser_->body_limit(BODY_LIMIT);
         stream_.expires_after(server_.limits_.request_time);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t size) {
+                                    if (self->state_ != State::closed)
+                                        self->on_header(ec, size);
+                                });
+    }
+
+    void on_header(beast::error_code ec, std::size_t size)
+    {
+        if (ec)
+            return on_read(ec);
+        // The parser holds the request line and the fields to the limit each on
+        // its own; the limit is for the whole header.
+        if (size > HEADER_LIMIT)
+            return refuse(431, "the request header is too large");
+        if (const char* problem = framing_problem(parser_->get()))
+            return refuse(400, problem);
+        if (parser_->is_done())
+            return handle();
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code read_ec, std::size_t) {
             if (self->state_ != State::closed)
-                self->on_read(ec);
+                self->on_read(read_ec);
         });
     }
 
@@ -293,10 +348,11 @@ private:
         request.client = client_;
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
-        const auto question = request.target.find('?');
-        request.path = request.target.substr(0, question);
+        const std::string resource = origin_form(request.target);
+        const auto question = resource.find('?');
+        request.path = resource.substr(0, question);
         if (question != std::string::npos)
-            request.params = parse_query(std::string_view(request.target).substr(question + 1));
+            request.params = parse_query(std::string_view(resource).substr(question + 1));
         for (const auto& field : message) {
             std::string name(field.name_string());
             std::transform(name.begin(), name.end(), name.begin(),

@@ -99,6 +99,17 @@ bool is_logo_hex(std::string_view text)
            && logo::from_hex_to_bin(text).size() == static_cast<std::size_t>(logo::PIXELS);
 }
 
+bool is_utf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = utf8_length(text, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 std::string text_problem(std::string_view text, std::size_t max_chars)
 {
     std::size_t chars = 0;

@@ -50,6 +50,9 @@ std::optional<std::int64_t> parse_offset(std::string_view text);
 // Exactly 252 upper-case hexadecimal digits.
 bool is_logo_hex(std::string_view text);
 
+// Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool is_utf8(std::string_view text);
+
 // Why free text cannot be stored (empty when it can): valid UTF-8, at most
 // max_chars characters, no control characters, and none of the reply's
 // separators "*" and ";".

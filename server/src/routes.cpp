@@ -1,6 +1,7 @@
 #include "routes.h"
 
 #include "forms.h"
+#include "protocol.h"
 #include "storage.h"
 
 #include <algorithm>
@@ -15,7 +16,12 @@ std::optional<std::string> Call::optional(std::string_view key) const
         throw std::logic_error("parameter " + std::string(key) + " is not declared");
     if (request.count(key) > 1)
         throw BadRequest{400, std::string(key) + " is given more than once"};
-    return request.value(key);
+    auto value = request.value(key);
+    // Checked where every handler takes its parameters, from a query or a form,
+    // so no handler and no database meets malformed text.
+    if (value && !is_utf8(*value))
+        throw BadRequest{400, std::string(key) + " is not valid UTF-8"};
+    return value;
 }
 
 std::string Call::required(std::string_view key) const

@@ -728,4 +728,107 @@ TEST_P(HttpLayerTest, ConnectionsAndRequestsPerClientAreLimited)
     EXPECT_EQ(again->status, 200);
 }
 
+// What the server sends back on a connection of its own to everything in bytes.
+std::string exchange(int port, const std::string& bytes)
+{
+    const Socket s(port);
+    EXPECT_TRUE(s.send(bytes));
+    return s.read_all(2s);
+}
+
+std::vector<int> statuses_in(const std::string& replies)
+{
+    std::vector<int> out;
+    for (auto at = replies.find("HTTP/1.1 "); at != std::string::npos; at = replies.find("HTTP/1.1 ", at + 1))
+        out.push_back(std::stoi(replies.substr(at + 9, 3)));
+    return out;
+}
+
+// A body whose end two readers could see differently must not let what
+// follows it pass as a request of its own.
+TEST_P(HttpLayerTest, BodiesOfUncertainLengthAreRefused)
+{
+    start(true);
+    const std::string head = "POST /down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: x\r\n";
+    const std::string body = "0\r\n\r\n";
+    const std::string hidden = "GET /used.php?name=Smuggled HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const struct {
+        const char* fields;
+        std::vector<int> statuses;
+    } cases[] = {
+        {"Transfer-Encoding: chunked\r\n", {404, 200}},
+        {"Transfer-Encoding: Chunked\r\n", {404, 200}},
+        {"Content-Length: 5\r\n", {404, 200}},
+        {"Transfer-Encoding: xchunked\r\n", {400}},
+        {"Transfer-Encoding: chunked, identity\r\n", {400}},
+        {"Transfer-Encoding: identity, chunked\r\n", {400}},
+        {"Transfer-Encoding: identity\r\n", {400}},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", {400}},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n", {400}},
+        {"Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", {400}},
+        {"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", {400}},
+        {"Content-Length: 5\r\nContent-Length: 6\r\n", {400}},
+        {"Content-Length: 5, 6\r\n", {400}},
+        {"Transfer-Encoding : chunked\r\n", {400}},
+        {"Transfer-Encoding:\x0b" "chunked\r\n", {400}},
+        {"Transfer-Encoding: chunked\r\n x\r\n", {400}},
+    };
+    for (const auto& c : cases) {
+        const std::string replies = exchange(port(), head + c.fields + "\r\n" + body + hidden);
+        EXPECT_EQ(statuses_in(replies), c.statuses) << c.fields << replies;
+    }
+    const std::string lines = log();
+    EXPECT_EQ(occurrences(lines, "Smuggled"), 3u) << "only behind a body of certain length\n" << lines;
+}
+
+TEST_P(HttpLayerTest, TheWholeHeaderIsHeldToEightKiB)
+{
+    start(true);
+    const auto request = [](std::size_t target_size, std::size_t fields_size) {
+        const std::string target = "/down.php?od_poz=0&cat=Love&pad=";
+        std::string fields;
+        for (int i = 0; fields.size() < fields_size; ++i)
+            fields += "X-Pad-" + std::to_string(i) + ": " + std::string(90, 'p') + "\r\n";
+        return "GET " + target + std::string(target_size - target.size(), 'a') + " HTTP/1.1\r\nHost: x\r\n" + fields
+               + "Connection: close\r\n\r\n";
+    };
+    EXPECT_EQ(statuses_in(exchange(port(), request(100, 7800))), std::vector<int>{200});
+    EXPECT_EQ(statuses_in(exchange(port(), request(4000, 3800))), std::vector<int>{200});
+    EXPECT_EQ(statuses_in(exchange(port(), request(4500, 4500))), std::vector<int>{431}) << "many fields add up";
+    EXPECT_EQ(statuses_in(exchange(port(), request(100, 8300))), std::vector<int>{431});
+    EXPECT_EQ(statuses_in(exchange(port(), request(8300, 10))), std::vector<int>{431});
+}
+
+TEST_P(HttpLayerTest, AbsoluteFormTargetsNameTheSamePage)
+{
+    start(true);
+    const std::string page = ok_body("/down.php?od_poz=0&cat=Love");
+    for (const std::string& host : std::vector<std::string>{"http://127.0.0.1:" + std::to_string(port()), "HTTP://logos.example"}) {
+        const std::string reply = exchange(
+            port(), "GET " + host + "/down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ") && reply.ends_with("\r\n\r\n" + page)) << reply;
+    }
+    EXPECT_EQ(statuses_in(exchange(port(), "GET http://x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
+              std::vector<int>{404});
+}
+
+// Text a database would refuse is turned away with a reason before it gets there, alike on each engine.
+TEST_P(ServerTest, ParametersThatAreNotUtf8AreRefusedWithAReason)
+{
+    start(true);
+    for (const std::string& target : std::vector<std::string>{
+             "/down.php?od_poz=0&cat=None&str=%FF%FE", "/down.php?od_poz=0&cat=None&str=ab%C3",
+          "/down.php?od_poz=0&cat=None&str=%ED%A0%80", "/down.php?od_poz=0&cat=None&str=%C0%AF",
+          "/down.php?od_poz=0&cat=Love&str=kiss%20%F5%80%80%80", "/used.php?name=%FF",
+          "/add.php?cat=Other&from=%E9&name=L000001&key=&data=" + hex_of(1)}) {
+        const auto r = get(target);
+        EXPECT_EQ(r.status, 400) << target << ": " << r.body;
+        EXPECT_TRUE(r.body.ends_with(" is not valid UTF-8\n") && r.body.find('\n') == r.body.size() - 1)
+            << target << ": " << r.body;
+    }
+    EXPECT_EQ(get("/down.php?od_poz=0&cat=None&str=" + encode("café")).status, 200);
+    EXPECT_EQ(get("/used.php?name=" + encode("Zoë")).body, "OK");
+    EXPECT_TRUE(page("Other", 0).records.size() > 0) << "still serving";
+}
+
 }  // namespace
