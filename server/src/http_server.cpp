@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <mutex>
 #include <unordered_map>
 
 namespace server {
@@ -155,6 +156,27 @@ asio::ip::address unmapped(const asio::ip::address& address)
     return address;
 }
 
+std::vector<asio::ip::address> addresses(const std::vector<std::string>& texts)
+{
+    std::vector<asio::ip::address> out;
+    for (const auto& text : texts) {
+        beast::error_code ec;
+        const auto address = asio::ip::make_address(text, ec);
+        if (!ec)
+            out.push_back(unmapped(address));
+    }
+    return out;
+}
+
+// "Address already in use" as it reads inside a sentence.
+std::string reason(const beast::error_code& ec)
+{
+    std::string text = ec.message();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 bool is_http_error(const beast::error_code& ec)
 {
     return ec.category() == make_error_code(http::error::bad_target).category();
@@ -196,7 +218,8 @@ public:
           handler_(std::move(handler)),
           log_(std::move(log)),
           workers_(static_cast<std::size_t>(std::max(1, threads))),
-          max_connections_(std::min(std::max(1, limits.max_connections), connection_room()))
+          max_connections_(std::min(std::max(1, limits.max_connections), connection_room())),
+          trusted_(addresses(limits.trusted_proxies))
     {
     }
 
@@ -209,6 +232,9 @@ public:
     void accept();
     void admit(tcp::socket socket);
     bool take_request_token(const std::string& client);
+    bool is_trusted(const asio::ip::address& address) const;
+    std::optional<asio::ip::address> forwarded_client(const http::request_header<>& head) const;
+    bool check_answer_changed(const std::string& check, int status);
     void forget(Connection* connection);
     void begin_stop();
     std::vector<std::shared_ptr<Connection>> open_connections() const;
@@ -225,6 +251,9 @@ public:
     asio::steady_timer retry_timer_{io_};
     asio::steady_timer stop_timer_{io_};
     const int max_connections_;
+    const std::vector<asio::ip::address> trusted_;
+    std::mutex checks_mutex_;
+    std::unordered_map<std::string, int> check_answers_;
     bool accepting_ = false;
     bool stopping_ = false;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
@@ -241,8 +270,8 @@ public:
 // the network thread; the handler gets a copy of the request on a worker.
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Impl& server, tcp::socket socket, std::string client, bool exempt)
-        : server_(server), stream_(std::move(socket)), client_(std::move(client)), exempt_(exempt)
+    Connection(Impl& server, tcp::socket socket, asio::ip::address address, bool proxy)
+        : server_(server), stream_(std::move(socket)), address_(address), client_(address.to_string()), proxy_(proxy)
     {
     }
 
@@ -345,7 +374,12 @@ private:
         ++served_;
         const auto& message = parser_->get();
         HttpRequest request;
-        request.client = client_;
+        // A trusted balancer's own requests, its health checks, name no other client.
+        const auto forwarded = proxy_ ? server_.forwarded_client(message) : std::nullopt;
+        health_check_ = proxy_ && message.count("X-Forwarded-For") == 0;
+        const auto address = forwarded.value_or(address_);
+        request.client = forwarded ? forwarded->to_string() : client_;
+        const bool exempt = !server_.limits_.limit_loopback && address.is_loopback();
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
         const std::string resource = origin_form(request.target);
@@ -363,9 +397,9 @@ private:
         const bool keep_alive = message.keep_alive() && served_ < REQUESTS_PER_CONNECTION;
         started_ = Clock::now();
 
-        if (!exempt_ && !server_.take_request_token(client_)) {
-            return respond(std::move(request), {429, "too many requests from " + client_ + ", try again later\n"},
-                           keep_alive);
+        if (!exempt && !server_.take_request_token(request.client)) {
+            std::string refusal = "too many requests from " + request.client + ", try again later\n";
+            return respond(std::move(request), {429, std::move(refusal)}, keep_alive);
         }
         asio::post(server_.workers_, [self = shared_from_this(), request = std::move(request), keep_alive,
                                       work = asio::make_work_guard(server_.io_)]() mutable {
@@ -382,8 +416,9 @@ private:
             return;
         state_ = State::writing;
         keep_alive = keep_alive && !server_.stopping_;
-        server_.log(access_line(client_, request.method, request.target, reply.status, reply.body.size(),
-                                millis_since(started_)));
+        if (!health_check_ || server_.check_answer_changed(client_ + ' ' + request.target, reply.status))
+            server_.log(access_line(request.client, request.method, request.target, reply.status, reply.body.size(),
+                                    millis_since(started_)));
         write_reply(std::move(reply), parser_->get().version(), keep_alive, request.method == "HEAD");
     }
 
@@ -448,8 +483,10 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
-    const std::string client_;
-    const bool exempt_;
+    const asio::ip::address address_;
+    const std::string client_;  // the peer's address, as the log shows it
+    const bool proxy_;
+    bool health_check_ = false;
     State state_ = State::waiting;
     Clock::time_point started_ = Clock::now();
     int served_ = 0;
@@ -488,7 +525,9 @@ void HttpServer::Impl::admit(tcp::socket socket)
         return;  // gone before we got to it
     const auto address = unmapped(peer.address());
     std::string client = address.to_string();
-    const bool exempt = !limits_.limit_loopback && address.is_loopback();
+    // A balancer carries the connections of many clients.
+    const bool proxy = is_trusted(address);
+    const bool exempt = proxy || (!limits_.limit_loopback && address.is_loopback());
     socket.set_option(tcp::no_delay(true), ec);
 
     int& open = per_client_[client];
@@ -507,7 +546,7 @@ void HttpServer::Impl::admit(tcp::socket socket)
         return;
     }
     ++open;
-    auto connection = std::make_shared<Connection>(*this, std::move(socket), std::move(client), exempt);
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), address, proxy);
     connections_.emplace(connection.get(), connection);
     connection->start();
 }
@@ -532,6 +571,55 @@ bool HttpServer::Impl::take_request_token(const std::string& client)
     if (bucket.tokens < 1.0)
         return false;
     bucket.tokens -= 1.0;
+    return true;
+}
+
+bool HttpServer::Impl::is_trusted(const asio::ip::address& address) const
+{
+    return std::find(trusted_.begin(), trusted_.end(), address) != trusted_.end();
+}
+
+std::optional<asio::ip::address> HttpServer::Impl::forwarded_client(const http::request_header<>& head) const
+{
+    // Each proxy appends the address it heard from, so the entries are read
+    // from the right: past the trusted ones, the first is the client. Whatever
+    // lies further left came from the client itself.
+    std::string list;
+    const auto fields = head.equal_range("X-Forwarded-For");
+    for (auto field = fields.first; field != fields.second; ++field) {
+        list += ',';
+        list.append(field->value().data(), field->value().size());
+    }
+    std::string_view rest = list;
+    while (!rest.empty()) {
+        const auto comma = rest.rfind(',');
+        std::string_view entry = rest.substr(comma + 1);
+        rest = rest.substr(0, comma);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+            entry.remove_prefix(1);
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t'))
+            entry.remove_suffix(1);
+        beast::error_code ec;
+        const auto address = asio::ip::make_address(std::string(entry), ec);
+        if (ec)
+            return std::nullopt;
+        if (!is_trusted(unmapped(address)))
+            return unmapped(address);
+    }
+    return std::nullopt;
+}
+
+bool HttpServer::Impl::check_answer_changed(const std::string& check, int status)
+{
+    std::lock_guard lock(checks_mutex_);
+    if (check_answers_.size() >= 1024)
+        check_answers_.clear();
+    const auto [known, fresh] = check_answers_.try_emplace(check, status);
+    if (fresh)
+        return true;
+    if (known->second == status)
+        return false;
+    known->second = status;
     return true;
 }
 
@@ -602,13 +690,17 @@ int HttpServer::bind(const std::string& host, int port)
     tcp::resolver resolver(impl_->io_);
     const auto endpoints = resolver.resolve(host, std::to_string(port),
                                             tcp::resolver::passive | tcp::resolver::numeric_service, ec);
-    if (ec)
+    if (ec) {
+        bind_error_ = reason(ec);
         return -1;
+    }
     for (const auto& entry : endpoints) {
         acceptor.close(ec);
         acceptor.open(entry.endpoint().protocol(), ec);
-        if (ec)
+        if (ec) {
+            bind_error_ = reason(ec);
             continue;
+        }
         // SO_REUSEADDR lets a restarted server take the port while old
         // connections linger; SO_REUSEPORT would let two servers share it.
         acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
@@ -617,6 +709,7 @@ int HttpServer::bind(const std::string& host, int port)
             acceptor.listen(listen_backlog(), ec);
         if (!ec)
             return acceptor.local_endpoint().port();
+        bind_error_ = reason(ec);
     }
     acceptor.close(ec);
     return -1;

@@ -66,6 +66,10 @@ struct HttpLimits {
     int client_rate = 20;
     // Loopback clients (tests, the editor on the same machine) are not limited.
     bool limit_loopback = false;
+    // Balancers whose X-Forwarded-For names the client, for the log and the
+    // per-client limits; their own connections are not limited per address,
+    // and their health checks are logged only when the answer changes.
+    std::vector<std::string> trusted_proxies;
 };
 
 class HttpServer {
@@ -80,8 +84,9 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds and listens with a backlog as deep as the system allows; port 0
-    // takes any free port. The port bound, or -1.
+    // takes any free port. The port bound, or -1 and the system's reason in bind_error().
     int bind(const std::string& host, int port);
+    const std::string& bind_error() const { return bind_error_; }
 
     // Serves on the calling thread until stop(); false when it could not.
     bool run();
@@ -98,6 +103,7 @@ private:
     class Connection;
     std::unique_ptr<Impl> impl_;
     std::atomic<bool> running_{false};
+    std::string bind_error_;
 };
 
 }  // namespace server

@@ -36,8 +36,10 @@ public:
     LogoServer(const LogoServer&) = delete;
     LogoServer& operator=(const LogoServer&) = delete;
 
-    // Binds the listening socket; port 0 takes any free port. The port bound, or -1.
+    // Binds the listening socket; port 0 takes any free port. The port bound,
+    // or -1 and the system's reason in bind_error().
     int bind(const std::string& host, int port);
+    const std::string& bind_error() const { return http_->bind_error(); }
 
     // Serves until stop(); false when the server could not run.
     bool listen();

@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         const int port = logo_server.bind(options.listen, options.port);
         if (port < 0) {
             server::write_stderr(server::note_line("cannot listen on " + options.listen + " port "
-                                                   + std::to_string(options.port)));
+                                                   + std::to_string(options.port) + ": " + logo_server.bind_error()));
             return 1;
         }
         server::write_stderr(server::note_line("serving " + std::to_string(logo_server.logo_count()) + " logos from "

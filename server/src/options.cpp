@@ -2,6 +2,8 @@
 
 #include "storage.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <charconv>
 #include <functional>
 #include <optional>
@@ -71,7 +73,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
         for (const auto& option : number_options())
             if (arg == option.name)
                 number = &option;
-        if (arg != "--db" && arg != "--db-uri" && arg != "--listen" && !number)
+        if (arg != "--db" && arg != "--db-uri" && arg != "--listen" && arg != "--trusted-proxy" && !number)
             return "unknown option " + std::string(args[i]);
         if (!value) {
             if (i + 1 == args.size())
@@ -90,6 +92,12 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
             if (value->empty())
                 return std::string("--listen needs an address");
             o.listen = std::string(*value);
+        } else if (arg == "--trusted-proxy") {
+            boost::system::error_code ec;
+            boost::asio::ip::make_address(std::string(*value), ec);
+            if (ec)
+                return "--trusted-proxy needs an IP address, not " + std::string(*value);
+            o.limits.trusted_proxies.emplace_back(*value);
         } else {
             const auto n = number_in(*value, number->low, number->high);
             if (!n)
@@ -134,9 +142,13 @@ std::string usage()
            "                          of up to twice as many; 0 for no limit (default " + n(d.limits.client_rate) + ")\n"
            "  --limit-loopback        apply the per-client limits to loopback clients too;\n"
            "                          by default 127.0.0.1 and ::1 are not limited\n"
+           "  --trusted-proxy ADDRESS a balancer (repeatable): the client of a request it\n"
+           "                          forwards is the one its X-Forwarded-For names, in\n"
+           "                          the log and for the per-client limits\n"
            "\n"
            "One line per request goes to standard error, and one for each connection cut\n"
-           "off before a whole request came. SIGINT or SIGTERM stops the server within\n"
+           "off before a whole request came; a trusted proxy's health checks only when\n"
+           "their answer changes. SIGINT or SIGTERM stops the server within\n"
            "a few seconds, after answering the requests already read.\n";
 }
 

@@ -215,9 +215,16 @@ inline int slowdown()
 // A bare TCP connection to the server, for clients that do not behave.
 class Socket {
 public:
-    explicit Socket(int port, bool blocking = true)
+    // from: the loopback address to connect from, as a client on another machine would.
+    explicit Socket(int port, bool blocking = true, const char* from = nullptr)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+        if (from) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &source.sin_addr);
+            EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source), 0) << from;
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<std::uint16_t>(port));

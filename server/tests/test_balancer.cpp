@@ -12,6 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
 #include <thread>
 
 extern char** environ;
@@ -131,6 +134,71 @@ TEST(Balancer, OneAddressInFrontOfTwoServers)
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(names(parse_reply(r.body)), std::vector<std::string>{"L424242"});
     }
+}
+
+// Out of the box the balancer takes the address a single server would have,
+// so it serves no other machine until told to.
+TEST(Balancer, ListensOnLoopbackByDefault)
+{
+    std::ifstream config(MOSAICON_HAPROXY_CONFIG);
+    const std::regex front(R"(^\s*presetenv\s+MOSAICON_FRONT\s+(\S+)\s*$)");
+    std::smatch m;
+    std::string address;
+    for (std::string line; std::getline(config, line);)
+        if (std::regex_match(line, m, front))
+            address = m[1];
+    EXPECT_EQ(address, "127.0.0.1:8350");
+}
+
+// Servers that trust the balancer log each editor's own address, and its
+// health checks once, not every second.
+TEST(Balancer, ServersLogTheEditorsAddressesAndChecksOnce)
+{
+    TempDir dir;
+    struct Log {
+        std::mutex mutex;
+        std::string text;
+    } logs[2];
+    std::unique_ptr<RunningServer> servers[2];
+    for (int i = 0; i < 2; ++i) {
+        server::ServerSettings settings;
+        settings.db_path = (dir / ("logos" + std::to_string(i) + ".db")).string();
+        settings.limits.trusted_proxies = {"127.0.0.1"};
+        settings.log = [&log = logs[i]](std::string_view line) {
+            std::lock_guard lock(log.mutex);
+            log.text.append(line);
+        };
+        servers[i] = std::make_unique<RunningServer>(settings);
+    }
+    const int front = free_port();
+    const Haproxy haproxy(front, servers[0]->port(), servers[1]->port());
+    ASSERT_TRUE(haproxy.started());
+    // Editors on another machine: here, another loopback address.
+    const auto ask_from = [front](const char* editor) {
+        const Socket s(front, true, editor);
+        s.send("GET /down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        return s.read_all();
+    };
+    httplib::Client client("127.0.0.1", front);
+    client.set_connection_timeout(2);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!client.Get("/down.php?od_poz=0&cat=Party") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(ask_from("127.0.0.3").starts_with("HTTP/1.1 200"));
+    EXPECT_TRUE(ask_from("127.0.0.2").starts_with("HTTP/1.1 200"));
+    std::this_thread::sleep_for(3500ms);  // three checks a server, or more
+
+    std::string both;
+    for (auto& log : logs) {
+        std::lock_guard lock(log.mutex);
+        const std::regex check(R"( 127\.0\.0\.1 "GET /down\.php\?od_poz=0&cat=Other" 200 )");
+        EXPECT_EQ(std::distance(std::sregex_iterator(log.text.begin(), log.text.end(), check), std::sregex_iterator()), 1)
+            << log.text;
+        both += log.text;
+    }
+    EXPECT_NE(both.find(" 127.0.0.2 \"GET /down.php?od_poz=0&cat=Love\" 200 "), std::string::npos) << both;
+    EXPECT_NE(both.find(" 127.0.0.3 \"GET /down.php?od_poz=0&cat=Love\" 200 "), std::string::npos) << both;
+    EXPECT_EQ(both.find(" 127.0.0.1 \"GET /down.php?od_poz=0&cat=Love"), std::string::npos) << both;
 }
 
 }  // namespace

@@ -831,4 +831,78 @@ TEST_P(ServerTest, ParametersThatAreNotUtf8AreRefusedWithAReason)
     EXPECT_TRUE(page("Other", 0).records.size() > 0) << "still serving";
 }
 
+
+// Behind a balancer each client is known by the address it names; from anyone else that header is ignored.
+TEST_P(HttpLayerTest, ATrustedProxyNamesTheClient)
+{
+    server::HttpLimits limits;
+    limits.client_rate = 5;  // bursts of 10
+    limits.client_connections = 2;
+    limits.limit_loopback = true;
+    limits.trusted_proxies = {"127.0.0.2"};
+    start(true, limits);
+    client_.reset();
+    const auto status_from = [&](const char* peer, const std::string& forwarded) {
+        const Socket s(port(), true, peer);
+        const std::string header = forwarded.empty() ? "" : "X-Forwarded-For: " + forwarded + "\r\n";
+        EXPECT_TRUE(s.send("GET /down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: x\r\n" + header
+                           + "Connection: close\r\n\r\n"));
+        const auto statuses = statuses_in(s.read_all());
+        return statuses.size() == 1 ? statuses[0] : -1;
+    };
+
+    // The balancer holds more connections than one client may.
+    std::vector<Socket> held;
+    for (int i = 0; i < 3; ++i)
+        held.emplace_back(port(), true, "127.0.0.2");
+
+    // Each forwarded client has its own allowance, whatever it put in the header itself.
+    std::map<int, int> first;
+    for (int i = 0; i < 12; ++i)
+        ++first[status_from("127.0.0.2", "203.0.113.7")];
+    EXPECT_EQ(first[200], 10);
+    EXPECT_EQ(first[429], 2);
+    EXPECT_EQ(status_from("127.0.0.2", "203.0.113.7, 198.51.100.9"), 200);
+    EXPECT_EQ(status_from("127.0.0.2", "198.51.100.9, 203.0.113.7"), 429);
+    EXPECT_EQ(status_from("127.0.0.2", "203.0.113.7, 127.0.0.2"), 429) << "a chain of trusted proxies";
+
+    // From a peer that is not trusted, the header names nobody.
+    EXPECT_EQ(status_from("127.0.0.1", "192.0.2.1"), 200);
+    const std::string lines = log();
+    EXPECT_EQ(occurrences(lines, "\n203.0.113.7 \"GET /down.php"), 0u) << "lines start with the time";
+    EXPECT_EQ(occurrences(lines, " 203.0.113.7 \"GET /down.php?od_poz=0&cat=Love\" 200 "), 10u) << lines;
+    EXPECT_EQ(occurrences(lines, " 203.0.113.7 \"GET /down.php?od_poz=0&cat=Love\" 429 "), 4u) << lines;
+    EXPECT_EQ(occurrences(lines, " 198.51.100.9 \"GET "), 1u) << lines;
+    EXPECT_EQ(occurrences(lines, " 127.0.0.1 \"GET "), 1u) << lines;
+    EXPECT_EQ(occurrences(lines, "192.0.2.1"), 0u) << lines;
+}
+
+// A balancer asks every second: only a change of answer is news.
+TEST_P(HttpLayerTest, HealthChecksAreLoggedWhenTheirAnswerChanges)
+{
+    server::HttpLimits limits;
+    limits.trusted_proxies = {"127.0.0.2"};
+    start(false, limits);
+    client_.reset();
+    const auto ask = [&](const std::string& target, const std::string& extra = "") {
+        const Socket s(port(), true, "127.0.0.2");
+        EXPECT_TRUE(s.send("GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra + "Connection: close\r\n\r\n"));
+        s.read_all();
+    };
+    const std::string check = "/down.php?od_poz=0&cat=Other";
+    for (int i = 0; i < 5; ++i)
+        ask(check);
+    // An upload answers 200 once, then 409 for good.
+    const std::string upload = "/add.php?cat=Other&from=&name=L000001&key=&data=" + hex_of(1);
+    for (int i = 0; i < 5; ++i)
+        ask(upload);
+    // Requests it forwards are logged one by one.
+    for (int i = 0; i < 3; ++i)
+        ask(check, "X-Forwarded-For: 203.0.113.7\r\n");
+    const std::string lines = log();
+    EXPECT_EQ(occurrences(lines, " 127.0.0.2 \"GET " + check + "\" 200 "), 1u) << lines;
+    EXPECT_EQ(occurrences(lines, " 127.0.0.2 \"GET /add.php"), 2u) << lines;
+    EXPECT_EQ(occurrences(lines, " 203.0.113.7 \"GET " + check + "\" 200 "), 3u) << lines;
+}
+
 }  // namespace

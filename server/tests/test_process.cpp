@@ -122,6 +122,9 @@ TEST(Program, HelpAndWrongCommandLines)
     const int port = wait_port(holder);
     EXPECT_EQ(run_to_end(dir, {"--db", (dir / "b.db").string(), "--port", std::to_string(port)}), 1);
     EXPECT_NE(read_file(dir / "once.err").find("cannot listen"), std::string::npos);
+    EXPECT_NE(read_file(dir / "once.err").find("port " + std::to_string(port) + ": address already in use"),
+              std::string::npos)
+        << read_file(dir / "once.err");
     kill(holder.pid, SIGTERM);
     EXPECT_EQ(wait_exit(holder.pid), 0);
 }

@@ -219,6 +219,14 @@ TEST(Options, DefaultsAndEveryForm)
         EXPECT_TRUE(std::holds_alternative<std::string>(parse(args))) << args.front();
 
     EXPECT_NE(usage().find("--db FILE"), std::string::npos);
+
+    // Balancers are named by address, as many as there are.
+    const auto proxies = std::get<Options>(parse({"--trusted-proxy", "10.0.0.5", "--trusted-proxy=::1"}));
+    EXPECT_EQ(proxies.limits.trusted_proxies, (std::vector<std::string>{"10.0.0.5", "::1"}));
+    EXPECT_TRUE(defaults.limits.trusted_proxies.empty());
+    for (const auto& args : std::vector<std::vector<std::string_view>>{
+             {"--trusted-proxy"}, {"--trusted-proxy", "proxy.example"}, {"--trusted-proxy=10.0.0.0/8"}})
+        EXPECT_TRUE(std::holds_alternative<std::string>(parse(args))) << args.back();
 }
 
 TEST(Storage, PlacesPickTheEngineAndLogsHidePasswords)
