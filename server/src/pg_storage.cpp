@@ -1,5 +1,7 @@
 #include "pg_storage.h"
 
+#include "folding.h"
+
 #include <libpq-fe.h>
 #include <poll.h>
 #include <unistd.h>
@@ -17,8 +19,7 @@ constexpr const char* CHANNEL = "logos_changed";
 // together do it once.
 constexpr const char* SETUP_LOCK = "8350013";
 
-// Each step takes the schema from the version before it to its own.
-constexpr std::array<const char*, 1> SCHEMA_STEPS{R"sql(
+constexpr const char* SCHEMA_1 = R"sql(
 CREATE TABLE logos (
     id       bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     category text   NOT NULL CHECK (category IN ('Party', 'Love', 'Mobile', 'Nature', 'Erotica', 'Sport', 'Other')),
@@ -42,7 +43,23 @@ END
 $$;
 CREATE TRIGGER logos_announce AFTER INSERT OR UPDATE ON logos
     FOR EACH ROW EXECUTE FUNCTION logos_announce();
-)sql"};
+)sql";
+
+// The words of the name and keywords in the server's folded form (lower case,
+// no accents), as the SQLite engine indexes them too; the server fills in the
+// rows that are already there.
+constexpr const char* SCHEMA_2 = R"sql(
+ALTER TABLE logos ADD COLUMN terms text NOT NULL DEFAULT '';
+ALTER TABLE logos DROP COLUMN words;
+ALTER TABLE logos ADD COLUMN words tsvector GENERATED ALWAYS AS (to_tsvector('simple', terms)) STORED;
+CREATE INDEX logos_words ON logos USING gin (words);
+)sql";
+
+// Each step takes the schema from the version before it to its own.
+constexpr std::array<const char*, 2> SCHEMA_STEPS{SCHEMA_1, SCHEMA_2};
+
+// The first schema version whose rows carry their folded terms.
+constexpr std::size_t TERMS_VERSION = 2;
 
 constexpr const char* ROW_COLUMNS = "id, category, uploader, name, keywords, hex, count, created";
 
@@ -55,8 +72,8 @@ const std::vector<Prepared>& prepared_statements()
 {
     static const std::vector<Prepared> statements{
         {"insert",
-         "INSERT INTO logos (category, uploader, name, keywords, hex, count, created) "
-         "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (name) DO NOTHING RETURNING id"},
+         "INSERT INTO logos (category, uploader, name, keywords, hex, count, created, terms) "
+         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (name) DO NOTHING RETURNING id"},
         // A usage notice commits without waiting for the disk: the announcing
         // trigger makes commits take turns, and a flush each would hold every
         // notice to the disk's pace. A crash of the database can lose the
@@ -131,6 +148,16 @@ public:
 
     // For fixed text only: schema steps and transaction control.
     ResultPtr query(const char* sql) { return check(ResultPtr(PQexec(conn_, sql), PQclear)); }
+    // Fixed text with text parameters, for statements run once.
+    ResultPtr query(const char* sql, const std::vector<std::string>& params)
+    {
+        std::vector<const char*> values;
+        for (const auto& p : params)
+            values.push_back(p.c_str());
+        return check(ResultPtr(
+            PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+            PQclear));
+    }
     void exec(const char* sql) { query(sql); }
 
     // A transaction that rolls back unless committed.
@@ -247,6 +274,13 @@ PgStorage::PgStorage(std::string uri) : uri_(std::move(uri))
                                 + " is newer than this server knows");
         for (auto step = static_cast<std::size_t>(version); step < SCHEMA_STEPS.size(); ++step)
             c.exec(SCHEMA_STEPS[step]);
+        if (version > 0 && static_cast<std::size_t>(version) < TERMS_VERSION) {
+            const auto rows = c.query("SELECT id, name, keywords FROM logos");
+            for (int i = 0; i < PQntuples(rows.get()); ++i)
+                c.query("UPDATE logos SET terms = $2 WHERE id = $1::bigint",
+                        {PQgetvalue(rows.get(), i, 0),
+                         folded(std::string(PQgetvalue(rows.get(), i, 1)) + ' ' + PQgetvalue(rows.get(), i, 2))});
+        }
         c.exec(("UPDATE mosaicon_schema SET version = " + std::to_string(SCHEMA_STEPS.size())).c_str());
         t.commit();
     } catch (...) {
@@ -295,7 +329,8 @@ namespace {
 bool insert_row(PgConnection& c, LogoRow& row)
 {
     const auto r = c.run("insert", {std::string(category_word(row.category)), row.uploader, row.name, row.keywords,
-                                    row.hex, std::to_string(row.count), std::to_string(row.created)});
+                                    row.hex, std::to_string(row.count), std::to_string(row.created),
+                                    folded(row.name + ' ' + row.keywords)});
     if (PQntuples(r.get()) == 0)
         return false;
     row.id = std::stoll(PQgetvalue(r.get(), 0, 0));

@@ -1,5 +1,6 @@
 #include "request_rules.h"
 
+#include "folding.h"
 #include "protocol.h"
 #include "routes.h"
 
@@ -25,6 +26,9 @@ std::vector<std::string> search_words(std::string_view text)
     auto words = keyword_words(text);
     if (const auto problem = search_words_problem(words); !problem.empty())
         throw BadRequest{400, problem};
+    // Matched as the engines index them: "Cafe" finds "café".
+    for (auto& word : words)
+        word = folded(word);
     return words;
 }
 

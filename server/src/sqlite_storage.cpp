@@ -1,10 +1,14 @@
 #include "sqlite_storage.h"
 
+#include "folding.h"
+
 #include <sqlite3.h>
 
 namespace server {
 
 namespace {
+
+constexpr int SCHEMA_VERSION = 2;
 
 constexpr const char* SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS logos (
@@ -19,19 +23,40 @@ CREATE TABLE IF NOT EXISTS logos (
 ) STRICT;
 -- Serves a category's pages in their order: most used, newest, then name.
 CREATE INDEX IF NOT EXISTS logos_page ON logos (category, count DESC, created DESC, name);
-CREATE VIRTUAL TABLE IF NOT EXISTS logo_words USING fts5 (
-    name, keywords, content = 'logos', content_rowid = 'id', prefix = '1 2 3');
-CREATE TRIGGER IF NOT EXISTS logos_words_insert AFTER INSERT ON logos BEGIN
-    INSERT INTO logo_words (rowid, name, keywords) VALUES (new.id, new.name, new.keywords);
+-- The words of the name and keywords in the server's folded form (lower case,
+-- no accents), which it also gives the PostgreSQL engine, so both match alike.
+CREATE VIRTUAL TABLE IF NOT EXISTS logo_terms USING fts5 (
+    terms, content = '', prefix = '1 2 3', tokenize = 'unicode61 remove_diacritics 0');
+CREATE TRIGGER IF NOT EXISTS logos_terms_insert AFTER INSERT ON logos BEGIN
+    INSERT INTO logo_terms (rowid, terms) VALUES (new.id, mosaicon_fold(new.name || ' ' || new.keywords));
 END;
-CREATE TRIGGER IF NOT EXISTS logos_words_delete AFTER DELETE ON logos BEGIN
-    INSERT INTO logo_words (logo_words, rowid, name, keywords) VALUES ('delete', old.id, old.name, old.keywords);
+CREATE TRIGGER IF NOT EXISTS logos_terms_delete AFTER DELETE ON logos BEGIN
+    INSERT INTO logo_terms (logo_terms, rowid, terms)
+        VALUES ('delete', old.id, mosaicon_fold(old.name || ' ' || old.keywords));
 END;
-CREATE TRIGGER IF NOT EXISTS logos_words_update AFTER UPDATE OF name, keywords ON logos BEGIN
-    INSERT INTO logo_words (logo_words, rowid, name, keywords) VALUES ('delete', old.id, old.name, old.keywords);
-    INSERT INTO logo_words (rowid, name, keywords) VALUES (new.id, new.name, new.keywords);
+CREATE TRIGGER IF NOT EXISTS logos_terms_update AFTER UPDATE OF name, keywords ON logos BEGIN
+    INSERT INTO logo_terms (logo_terms, rowid, terms)
+        VALUES ('delete', old.id, mosaicon_fold(old.name || ' ' || old.keywords));
+    INSERT INTO logo_terms (rowid, terms) VALUES (new.id, mosaicon_fold(new.name || ' ' || new.keywords));
 END;
 )sql";
+
+// Version 1 indexed the words as SQLite folds them, which PostgreSQL does not.
+constexpr const char* FROM_VERSION_1 = R"sql(
+DROP TRIGGER IF EXISTS logos_words_insert;
+DROP TRIGGER IF EXISTS logos_words_delete;
+DROP TRIGGER IF EXISTS logos_words_update;
+DROP TABLE IF EXISTS logo_words;
+)sql";
+
+void fold_function(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const auto* text = sqlite3_value_text(args[0]);
+    const std::string out = folded(text ? std::string_view(reinterpret_cast<const char*>(text),
+                                                           static_cast<std::size_t>(sqlite3_value_bytes(args[0])))
+                                        : std::string_view());
+    sqlite3_result_text(context, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
 
 class Statement {
 public:
@@ -118,11 +143,16 @@ public:
         }
         try {
             sqlite3_busy_timeout(db_, 5000);
+            // The index triggers fold what they index; every statement that
+            // writes to the table needs it.
+            if (sqlite3_create_function_v2(db_, "mosaicon_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                           nullptr, fold_function, nullptr, nullptr, nullptr)
+                != SQLITE_OK)
+                throw DatabaseError(sqlite3_errmsg(db_));
             if (writer) {
                 use_wal();
                 exec("BEGIN IMMEDIATE");
-                exec(SCHEMA);
-                exec("PRAGMA user_version = 1");
+                upgrade();
                 exec("COMMIT");
             }
             // WAL with NORMAL survives a crash of the process; only a power loss
@@ -161,7 +191,7 @@ public:
                      "INSERT INTO logos (category, uploader, name, keywords, hex, count, created) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
               bump(db, "UPDATE logos SET count = count + 1 WHERE name = ?1 RETURNING count"),
-              match(db, "SELECT rowid FROM logo_words WHERE logo_words MATCH ?1"),
+              match(db, "SELECT rowid FROM logo_terms WHERE logo_terms MATCH ?1"),
               all(db, "SELECT id, category, uploader, name, keywords, hex, count, created FROM logos"),
               any(db, "SELECT EXISTS (SELECT 1 FROM logos)")
         {
@@ -172,6 +202,24 @@ public:
 
 private:
     void prepare() { statements_ = std::make_unique<Statements>(db_); }
+
+    void upgrade()
+    {
+        const auto version = [this] {
+            const Statement s(db_, "PRAGMA user_version");
+            Query q(s);
+            return q.step() ? q.integer(0) : 0;
+        }();
+        if (version > SCHEMA_VERSION)
+            throw DatabaseError("the database's schema version " + std::to_string(version)
+                                + " is newer than this server knows");
+        if (version == 1)
+            exec(FROM_VERSION_1);
+        exec(SCHEMA);
+        if (version == 1)
+            exec("INSERT INTO logo_terms (rowid, terms) SELECT id, mosaicon_fold(name || ' ' || keywords) FROM logos");
+        exec(("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
+    }
 
     // Readers beside the writer need WAL; some file systems refuse it.
     void use_wal()

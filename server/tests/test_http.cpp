@@ -5,6 +5,7 @@
 #include "samples.h"
 #include "support.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -304,6 +305,76 @@ std::set<std::string> name_set(const std::vector<Record>& records)
     for (const auto& r : records)
         EXPECT_TRUE(s.insert(r.name).second) << r.name << " shown twice";
     return s;
+}
+
+// Accents and case change nothing a word finds, and both engines find the same logos.
+TEST_P(ServerTest, AccentsAndCaseMatchAlikeOnEitherEngine)
+{
+    start(false);
+    const std::vector<std::string> keywords{"café crème", "Ñandú", "Łódź", "Straße", "Ærøskøbing", "naïve façade",
+                                            "Ελλάδα", "Ёлка", "cafeteria", "São Paulo"};
+    for (std::size_t i = 0; i < keywords.size(); ++i)
+        upload(code(static_cast<int>(i) + 1), "Other", keywords[i], hex_of(static_cast<int>(i) + 1));
+    const struct {
+        const char* words;
+        std::set<int> found;
+    } cases[] = {
+        {"cafe", {1, 9}},     {"CAFÉ", {1, 9}},    {"café crème", {1}}, {"creme", {1}},       {"nan", {2}},
+        {"ÑANDÚ", {2}},       {"nandu", {2}},      {"lodz", {3}},       {"ŁÓDŹ", {3}},        {"strasse", {4}},
+        {"straße", {4}},      {"STRAS", {4}},      {"aeroskobing", {5}}, {"ærø", {5}},        {"naive facade", {6}},
+        {"NAÏVE", {6}},       {"ελλαδα", {7}},     {"ΕΛΛΆΔΑ", {7}},     {"елка", {8}},        {"ЁЛ", {8}},
+        {"sao paulo", {10}},  {"cafes", {}},       {"strase", {}},      {"nandus", {}},
+    };
+    for (const auto& c : cases) {
+        std::set<std::string> expected;
+        for (const int n : c.found)
+            expected.insert(code(n));
+        EXPECT_EQ(name_set(search(c.words).records), expected) << c.words;
+    }
+}
+
+// A database made by an earlier server, with the index of its day, is brought up to date.
+TEST_P(ServerTest, DatabasesOfTheFirstLayoutAreUpgraded)
+{
+    const std::string hex = hex_of(7);
+    if (GetParam() == Engine::sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_path().c_str(), &db), SQLITE_OK);
+        const std::string sql = R"sql(
+            CREATE TABLE logos (id INTEGER PRIMARY KEY, category TEXT NOT NULL, uploader TEXT NOT NULL DEFAULT '',
+                name TEXT NOT NULL UNIQUE, keywords TEXT NOT NULL DEFAULT '', hex TEXT NOT NULL,
+                count INTEGER NOT NULL DEFAULT 0, created INTEGER NOT NULL) STRICT;
+            CREATE VIRTUAL TABLE logo_words USING fts5 (name, keywords, content = 'logos', content_rowid = 'id');
+            CREATE TRIGGER logos_words_insert AFTER INSERT ON logos BEGIN
+                INSERT INTO logo_words (rowid, name, keywords) VALUES (new.id, new.name, new.keywords);
+            END;
+            INSERT INTO logos (category, name, keywords, hex, created) VALUES ('Love', 'L000007', 'Łódź café', ')sql"
+                                + hex + "', 1); PRAGMA user_version = 1;";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    } else {
+        PGconn* c = PQconnectdb(db_path().c_str());
+        const std::string sql = R"sql(
+            CREATE TABLE mosaicon_schema (version integer NOT NULL);
+            INSERT INTO mosaicon_schema VALUES (1);
+            CREATE TABLE logos (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, category text NOT NULL,
+                uploader text NOT NULL DEFAULT '', name text COLLATE "C" NOT NULL UNIQUE,
+                keywords text NOT NULL DEFAULT '', hex text NOT NULL, count bigint NOT NULL DEFAULT 0,
+                created bigint NOT NULL,
+                words tsvector GENERATED ALWAYS AS (to_tsvector('simple', name || ' ' || keywords)) STORED);
+            CREATE INDEX logos_words ON logos USING gin (words);
+            INSERT INTO logos (category, name, keywords, hex, created) VALUES ('Love', 'L000007', 'Łódź café', ')sql"
+                                + hex + "', 1);";
+        PGresult* r = PQexec(c, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+    }
+    start(false);
+    EXPECT_EQ(names(search("lodz cafe")), std::vector<std::string>{"L000007"});
+    upload(code(8), "Love", "crème brûlée");
+    EXPECT_EQ(names(search("creme")), std::vector<std::string>{code(8)});
+    EXPECT_EQ(page("Love", 0).records.size(), 2u);
 }
 
 TEST_P(ServerTest, KeywordSearchMatchesEveryWordAsAPrefix)
