@@ -12,14 +12,15 @@ namespace server {
 std::optional<std::string> Call::optional(std::string_view key) const
 {
     // Asking for a parameter the route does not declare is a fault of the table.
-    if (std::none_of(params_.begin(), params_.end(), [key](const Param& p) { return p.name == key; }))
+    const auto param = std::find_if(params_.begin(), params_.end(), [key](const Param& p) { return p.name == key; });
+    if (param == params_.end())
         throw std::logic_error("parameter " + std::string(key) + " is not declared");
     if (request.count(key) > 1)
         throw BadRequest{400, std::string(key) + " is given more than once"};
     auto value = request.value(key);
     // Checked where every handler takes its parameters, from a query or a form,
     // so no handler and no database meets malformed text.
-    if (value && !is_utf8(*value))
+    if (value && !param->bytes && !is_utf8(*value))
         throw BadRequest{400, std::string(key) + " is not valid UTF-8"};
     return value;
 }

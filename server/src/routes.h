@@ -22,6 +22,8 @@ struct BadRequest {
 struct Param {
     std::string_view name;
     bool required = false;
+    // A file's content, taken as bytes; every other parameter must be UTF-8 text.
+    bool bytes = false;
 };
 
 // What a handler gets: the request, the path segment its pattern captured

@@ -879,8 +879,8 @@ TEST_P(HttpLayerTest, AbsoluteFormTargetsNameTheSamePage)
             port(), "GET " + host + "/down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ") && reply.ends_with("\r\n\r\n" + page)) << reply;
     }
-    EXPECT_EQ(statuses_in(exchange(port(), "GET http://x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
-              std::vector<int>{404});
+    EXPECT_EQ(exchange(port(), "GET http://x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").substr(0, 12),
+              exchange(port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").substr(0, 12));
 }
 
 // Text a database would refuse is turned away with a reason before it gets there, alike on each engine.

@@ -215,7 +215,7 @@ std::vector<Route> Gallery::routes()
     table.push_back({"GET", "/upload", {}, by(&Gallery::upload_form), refusal});
     table.push_back({"POST",
                      "/upload",
-                     {{"cat"}, {"from"}, {"key"}, {"pixels"}, {"file"}, {"file.filename"}},
+                     {{"cat"}, {"from"}, {"key"}, {"pixels"}, {"file", false, true}, {"file.filename"}},
                      by(&Gallery::upload),
                      refusal});
     table.push_back({"GET", "/static/title.png", {}, by(&Gallery::title_picture)});
