@@ -40,6 +40,8 @@ public:
     }
     QString value(const QString& section, const QString& key) override
     {
+        // The file may have been edited while the program runs; an unchanged one is not read again.
+        settings_->sync();
         return settings_->value(section + QLatin1Char('/') + key, QString()).toString();
     }
     void set_value(const QString& section, const QString& key, const QString& value) override

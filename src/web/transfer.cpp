@@ -1,37 +1,19 @@
 #include "web/transfer.h"
 
+#include "mosaicon_config.h"
+#include "protocol/reply.h"
+#include "web/http_reply.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
-
-// Errors that Qt reports for an HTTP status of 400 and above; the answer itself is complete.
-bool is_status_error(QNetworkReply::NetworkError e, int status)
-{
-    const int code = static_cast<int>(e);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
-           || (e == QNetworkReply::ProtocolInvalidOperationError && status == 400);
-}
-
-bool is_no_answer(QNetworkReply::NetworkError e)
-{
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QUrl address(QString base, const std::string& path)
 {
@@ -45,13 +27,51 @@ QUrl address(QString base, const std::string& path)
     return url;
 }
 
+// One GET on a connection of its own, which closes after the reply: nothing is
+// left over to be read as the next request's answer.
+QByteArray request_for(const QUrl& url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1)
+        host += ':' + QByteArray::number(url.port());
+    return "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)
+           + " HTTP/1.1\r\nHost: " + host
+           + "\r\nUser-Agent: Mosaicon/" MOSAICON_VERSION
+             "\r\nAccept: text/plain, */*\r\n"
+             // A page is a few kilobytes: compressing it costs the server more than sending it.
+             "Accept-Encoding: identity\r\n"
+             "Connection: close\r\n\r\n";
+}
+
+bool is_plain_text(const QByteArray& content_type)
+{
+    const QByteArray type = content_type.split(';').value(0).trimmed().toLower();
+    return type.isEmpty() || type == "text/plain";
+}
+
 }  // namespace
+
+QString Transfer::Result::reason() const
+{
+    // One line of a status, however long the server's line is.
+    constexpr qsizetype MAX_CHARS = 200;
+    QString line;
+    if (outcome == Outcome::answered && is_plain_text(content_type))
+        line = QString::fromStdString(protocol::refusal_reason(body.toStdString()));
+    for (QChar& c : line)
+        if (!c.isPrint())
+            c = u' ';
+    if (line.size() > MAX_CHARS)
+        line = line.left(MAX_CHARS - 1) + QChar(0x2026);
+    return line.isEmpty() ? QStringLiteral("HTTP status %1").arg(status) : line;
+}
 
 Transfer::Transfer(std::function<QString()> base_address, QObject* parent)
     : QObject(parent), base_address_(std::move(base_address))
 {
     setObjectName(QStringLiteral("Inet1"));
-    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 Transfer::~Transfer() { abandon(); }
@@ -67,81 +87,91 @@ Transfer::Result Transfer::get(const QString& base, const std::string& path)
         result.error = QStringLiteral("the server address \"%1\" is no http address").arg(base);
         return result;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // A page is a few kilobytes: compressing it costs the server more than sending it.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = manager_.get(request);
-    reply->setReadBufferSize(64 * 1024);
-
-    bool timed_out = false, too_large = false, abandoned = false;
+    // Qt's own client reads a chunk size that is no number as the last chunk, so a broken
+    // reply would pass for a shorter whole one; the reply is read here instead.
+    const bool tls = url.scheme() == u"https";
+    const std::unique_ptr<QTcpSocket> socket = tls ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+    HttpReplyReader reader(REPLY_LIMIT);
+    bool timed_out = false, abandoned = false, ended = false;
+    QString socket_error;
     QEventLoop loop;
+    const auto end = [&] {
+        ended = true;
+        loop.quit();
+    };
     QTimer deadline;
     deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, reply, [&] {
+    // A coarse timer may fire up to 5 % early: the limit is a promise to the user.
+    deadline.setTimerType(Qt::PreciseTimer);
+    connect(&deadline, &QTimer::timeout, &loop, [&] {
         timed_out = true;
-        reply->abort();
+        end();
     });
-    const auto abandon_link = connect(this, &Transfer::abandon_requested, reply, [&] {
+    connect(this, &Transfer::abandon_requested, &loop, [&] {
         abandoned = true;
-        reply->abort();
+        end();
     });
-    const auto outgrown = [&] {
-        too_large = true;
-        reply->abort();
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > REPLY_LIMIT)
-            outgrown();
+    const QByteArray request = request_for(url);
+    const auto send = [&] { socket->write(request); };
+    if (tls)
+        connect(static_cast<QSslSocket*>(socket.get()), &QSslSocket::encrypted, &loop, send);
+    else
+        connect(socket.get(), &QTcpSocket::connected, &loop, send);
+    connect(socket.get(), &QIODevice::readyRead, &loop, [&] {
+        if (reader.feed(socket->readAll()) != HttpReplyReader::State::reading)
+            end();
     });
-    connect(reply, &QIODevice::readyRead, reply, [&] {
-        if (too_large)
+    connect(socket.get(), &QTcpSocket::disconnected, &loop, [&] {
+        reader.feed(socket->readAll());
+        reader.closed();
+        end();
+    });
+    connect(socket.get(), &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError e) {
+        // A close is the end of a reply read to the close; disconnected reads it.
+        if (e == QAbstractSocket::RemoteHostClosedError)
             return;
-        result.body += reply->read(REPLY_LIMIT + 1 - result.body.size());
-        if (result.body.size() > REPLY_LIMIT)
-            outgrown();
+        socket_error = socket->errorString();
+        end();
     });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     deadline.start(limit_);
     ++waiting_;
-    if (!reply->isFinished())
+    const quint16 port = static_cast<quint16>(url.port(tls ? 443 : 80));
+    if (tls)
+        static_cast<QSslSocket*>(socket.get())->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+    if (!ended)
         loop.exec();
     --waiting_;
     // The program quitting ends every event loop, this one included.
-    if (!reply->isFinished()) {
+    if (!ended)
         abandoned = true;
-        reply->abort();
-    }
+    socket->disconnect();
+    socket->abort();
 
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto error = reply->error();
+    using State = HttpReplyReader::State;
+    result.status = reader.status();
     if (abandoned) {
         result.outcome = Outcome::abandoned;
         result.error = QStringLiteral("abandoned");
     } else if (timed_out) {
         result.outcome = Outcome::cannot_connect;
         result.error = QStringLiteral("no answer within %1 s").arg(limit_.count() / 1000.0);
-    } else if (too_large) {
+    } else if (reader.state() == State::too_large) {
         result.outcome = Outcome::failed;
         result.error = QStringLiteral("the reply is larger than 1 MiB");
-    } else if (result.status > 0 && (error == QNetworkReply::NoError || is_status_error(error, result.status))) {
+    } else if (reader.state() == State::complete) {
         result.outcome = Outcome::answered;
-        result.body += reply->readAll();
+        result.body = reader.body();
+        result.content_type = reader.content_type();
     } else {
-        result.outcome = result.status == 0 && is_no_answer(error) ? Outcome::cannot_connect : Outcome::failed;
-        result.error = reply->errorString();
+        // Nothing, or nothing that speaks HTTP, came back: that is no answer.
+        const bool no_answer = !reader.started() || reader.no_http();
+        result.outcome = no_answer ? Outcome::cannot_connect : Outcome::failed;
+        result.error = !socket_error.isEmpty() ? socket_error
+                       : !reader.problem().isEmpty() ? reader.problem()
+                                                     : QStringLiteral("the server closed the connection");
     }
-    if (result.body.size() > REPLY_LIMIT) {
-        result.outcome = Outcome::failed;
-        result.error = QStringLiteral("the reply is larger than 1 MiB");
-    }
-    if (result.outcome != Outcome::answered)
-        result.body.clear();
-    // The handlers above refer to this frame, which ends here.
-    disconnect(abandon_link);
-    reply->disconnect();
-    reply->deleteLater();
     return result;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -24,17 +23,21 @@ public:
 
     enum class Outcome {
         answered,        // the server answered, with any status
-        cannot_connect,  // no answer: refused, unknown host, closed at once, or silent past the limit
-        failed,          // an answer that broke off, was no HTTP, or outgrew the limit
+        cannot_connect,  // no answer: refused, unknown host, closed at once, no HTTP, or silent past the limit
+        failed,          // an answer that broke off, was malformed, or outgrew the limit
         abandoned,       // abandon() or the program quitting ended the wait
     };
     struct Result {
         Outcome outcome = Outcome::failed;
         int status = 0;   // the HTTP status of an answer
-        QByteArray body;  // never more than REPLY_LIMIT bytes
-        QString error;    // what went wrong, in words
+        QByteArray body;          // never more than REPLY_LIMIT bytes
+        QByteArray content_type;  // of an answer, as the server named it
+        QString error;            // what went wrong, in words
 
         bool succeeded() const { return outcome == Outcome::answered && status >= 200 && status < 300; }
+        // Why an answer is no success, in one line: the first line of a plain-text
+        // answer, or "HTTP status N" (a proxy's error page is no reason to show).
+        QString reason() const;
     };
 
     // GET the address made of base (scheme and host) and path, waiting for it.
@@ -56,7 +59,6 @@ signals:
 
 private:
     std::function<QString()> base_address_;
-    QNetworkAccessManager manager_;
     int waiting_ = 0;
     std::chrono::milliseconds limit_ = NO_ANSWER_LIMIT;
 };

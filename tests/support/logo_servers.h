@@ -106,9 +106,10 @@ public:
                 s.disconnectFromHost();
         };
     }
-    static Script ok(const QByteArray& body, const QByteArray& status = "200 OK")
+    static Script ok(const QByteArray& body, const QByteArray& status = "200 OK",
+                     const QByteArray& content_type = "text/plain")
     {
-        return reply("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
+        return reply("HTTP/1.1 " + status + "\r\nContent-Type: " + content_type + "\r\nContent-Length: "
                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     }
     static Script silent()

@@ -7,6 +7,7 @@
 #include "web/server_address.h"
 #include "web/transfer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +121,16 @@ private slots:
              "internal error\n"},
             {"HTTP 409", S::ok("name L1 is already taken\n", "409 Conflict"), {}, O::answered, 409,
              "name L1 is already taken\n"},
+            {"chunked", S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n1*1*\r\n0\r\n\r\n"), {},
+             O::answered, 200, "1*1*"},
+            {"chunk size no number",
+             S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n1*1*\r\n0\r\n\r\n"), {},
+             O::failed, 200, {}},
+            {"chunk longer than said",
+             S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n1*1*\r\n0\r\n\r\n"), {},
+             O::failed, 200, {}},
+            {"chunks cut off", S::reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n1*1*"), {},
+             O::failed, 200, {}},
         };
         for (const auto& c : cases) {
             StubServer stub;
@@ -154,6 +165,71 @@ private slots:
         QVERIFY(QFile::exists(ini));
         settings->set_value("Web", "Server", "");
         QCOMPARE(server_address(*settings), QStringLiteral("http://127.0.0.1:8350"));
+    }
+
+    void the_server_setting_counts_from_the_next_request()
+    {
+        QTemporaryDir folder;
+        const QString ini = folder.filePath("TELORIKA.ini");
+        auto settings = make_settings_store(ini);
+        StubServer first, second;
+        first.always(StubServer::ok("OK"));
+        second.always(StubServer::ok("OK"));
+        settings->set_value("Web", "Server", first.base());
+        Transfer inet([&] { return server_address(*settings); });
+        QVERIFY(inet.get(protocol::usage_path("a")).succeeded());
+        // The user edits the file while the editor runs.
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("; edited by hand\n[Web]\nServer=" + second.base().toUtf8() + "\n");
+        file.close();
+        QVERIFY(inet.get(protocol::usage_path("b")).succeeded());
+        QCOMPARE(first.targets(), QStringList{"/used.php?name=a"});
+        QCOMPARE(second.targets(), QStringList{"/used.php?name=b"});
+    }
+
+    void the_time_limit_is_never_cut_short()
+    {
+        // Limits that a coarse timer would round to an earlier tick.
+        for (const auto limit : {333ms, 777ms, 1111ms}) {
+            StubServer stub;
+            stub.always(StubServer::silent());
+            Transfer inet;
+            inet.set_time_limit(limit);
+            QElapsedTimer clock;
+            clock.start();
+            const auto r = inet.get(stub.base(), protocol::usage_path("x"));
+            const qint64 waited = clock.elapsed();
+            QCOMPARE(r.outcome, Transfer::Outcome::cannot_connect);
+            QVERIFY2(waited >= limit.count(), qPrintable(QStringLiteral("%1 ms for %2").arg(waited).arg(limit.count())));
+        }
+    }
+
+    void reasons_are_one_plain_line()
+    {
+        using O = Transfer::Outcome;
+        const auto result = [](int status, QByteArray body, QByteArray type) {
+            Transfer::Result r;
+            r.outcome = O::answered;
+            r.status = status;
+            r.body = std::move(body);
+            r.content_type = std::move(type);
+            return r;
+        };
+        const struct {
+            Transfer::Result r;
+            QString reason;
+        } cases[] = {
+            {result(400, " from is longer than 64 characters \r\nmore\n", "text/plain"),
+             "from is longer than 64 characters"},
+            {result(400, "odd\tspacing\x01here", "text/plain; charset=utf-8"), "odd spacing here"},
+            {result(409, "Ä taken", ""), QStringLiteral("Ä taken")},
+            {result(503, "<html><body><h1>503 Service Unavailable</h1>\n", "text/html"), "HTTP status 503"},
+            {result(500, "\n", "text/plain"), "HTTP status 500"},
+            {result(400, QByteArray(1000, 'x'), "text/plain"), QString(199, 'x') + QChar(0x2026)},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(c.r.reason(), c.reason);
     }
 
     void abandoning_ends_the_wait()
