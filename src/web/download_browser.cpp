@@ -13,6 +13,9 @@ constexpr int COLUMNS = 5;
 constexpr int CELL_WIDTH = 1500;  // twips
 constexpr int CELL_HEIGHT = 800;
 
+// What a search says of an answer whose page figures or counts cannot be read.
+const QString NOT_A_PAGE = QStringLiteral("the answer is no page of logos");
+
 // Thumbnails: set pixels in SET_COLOUR on the picture's white ground.
 const QRgb THUMB_GROUND = qRgb(255, 255, 255);
 const QRgb THUMB_SET = qRgb(0, 0, 1);
@@ -89,6 +92,7 @@ DownloadBrowser::DownloadBrowser(Module1& module1, LogoDocument& document, Trans
     place(page_count_label_, "Label5", 3255, 4620, 345, 225);
     status_ = status_label(this);
     place(status_, "Label1", 1770, 4905, 5055, 600);
+    set_status_label(status_);
     fit_text(*options_, {page_label_, from_label_});
 
     // Opening.
@@ -125,39 +129,70 @@ void DownloadBrowser::download_from_net()
     result_grid_->set_current_cell(0, 0);
     result_grid_->clear();
     detail_grid_->clear();
+    // The page is no longer shown: its cells are empty until the next one is drawn.
+    grid_ready_ = false;
+    search_failed_ = false;
 
     Hourglass hourglass;
-    status_->setText(QStringLiteral("Connecting to the web server, please wait......"));
+    show_status(QStringLiteral("Connecting to the web server, please wait......"));
     const Transfer::Result r = inet_.get(protocol::search_path(module1_.list_offset, keyword_->text().toStdString(),
                                                                category().toStdString()));
-    // Failures below end the search where it stands: the status keeps its text.
-    if (r.outcome == Transfer::Outcome::abandoned || r.outcome == Transfer::Outcome::failed)
+    if (r.outcome == Transfer::Outcome::abandoned)
         return;
-    if (r.outcome == Transfer::Outcome::answered && !r.succeeded())
+    if (r.outcome == Transfer::Outcome::failed) {
+        search_failed(r.error);
         return;
+    }
+    if (r.outcome == Transfer::Outcome::answered && !r.succeeded()) {
+        search_failed(in_window_words(r.reason(), {{"str", "Keyword"}, {"cat", "Category"}}));
+        return;
+    }
     // No answer at all reads like an empty reply.
     const std::string reply = r.outcome == Transfer::Outcome::answered ? r.body.toStdString() : std::string();
 
     const auto records = protocol::parse_head(reply, module1_.page_no, module1_.page_count);
-    if (!records)
+    if (!records) {
+        search_failed(NOT_A_PAGE);
         return;
+    }
     module1_.held_category = category();
     if (protocol::count_parts(*records) > 0) {
         module1_.results_held = true;
-        status_->setText(QStringLiteral("Retrieving of logos....."));
+        show_status(QStringLiteral("Retrieving of logos....."));
         result_grid_->setEnabled(true);
-        if (!protocol::parse_records(*records, module1_.page_no, module1_.page_count, module1_.logo_list).ok)
+        if (!protocol::parse_records(*records, module1_.page_no, module1_.page_count, module1_.logo_list).ok) {
+            search_failed(NOT_A_PAGE);
             return;
+        }
         show_logos();
         result_grid_->setFocus();
-        status_->clear();
+        show_status({});
     } else {
         result_grid_->setEnabled(false);
-        status_->setText(reply.empty() ? QStringLiteral("Mosaicon is unable to connect to server.")
-                                       : QStringLiteral("No logo found in selected category."));
+        show_status(reply.empty() ? QStringLiteral("Mosaicon is unable to connect to server.")
+                                  : QStringLiteral("No logo found in selected category."));
         protocol::parse_records(*records, module1_.page_no, module1_.page_count, module1_.logo_list);
+        module1_.logo_list.clear();
         module1_.results_held = false;
     }
+}
+
+void DownloadBrowser::search_failed(const QString& reason)
+{
+    // The answer was no page of logos: nothing is held, and no figure or button
+    // speaks of a page.
+    search_failed_ = true;
+    module1_.results_held = false;
+    module1_.logo_list.clear();
+    module1_.page_no = 0;
+    module1_.page_count.clear();
+    result_grid_->setEnabled(false);
+    for (QLabel* l : {page_label_, page_no_label_, from_label_, page_count_label_})
+        l->hide();
+    page_no_label_->clear();
+    page_count_label_->clear();
+    clear_next_prev();
+    show_status(QStringLiteral("Search failed: ") + reason);
 }
 
 void DownloadBrowser::show_logos()
@@ -246,7 +281,7 @@ bool DownloadBrowser::search_from(int offset)
 {
     module1_.list_offset = offset;
     download_from_net();
-    if (closing())
+    if (closing() || search_failed_)
         return false;
     show_page_figures();
     return true;

@@ -33,8 +33,11 @@ public:
     void clear_next_prev();
 
 private:
-    // One search from `offset`, then its page figures; false when the window closed during it.
+    // One search from `offset`, then its page figures; false when the window closed
+    // during it or the search failed.
     bool search_from(int offset);
+    // Ends a search whose answer was no page of logos, saying why.
+    void search_failed(const QString& reason);
     void find_clicked();
     void next_clicked();
     void prev_clicked();
@@ -65,4 +68,5 @@ private:
     QLabel* status_ = nullptr;
 
     bool grid_ready_ = false;
+    bool search_failed_ = false;  // the last search got no page of logos
 };

@@ -54,6 +54,7 @@ UploadWindow::UploadWindow(LogoDocument& document, Transfer& inet, QWidget* pare
     connect(cancel_button_, &ImageButton::clicked, this, &UploadWindow::reject);
     status_ = status_label(this);
     place(status_, "Label3", 105, 3465, 4410, 270);
+    set_status_label(status_);
     fit_text(*options_, {name_label_, keywords_label_});
 
     // Opening: the window's own grid shows the logo being edited.
@@ -73,7 +74,7 @@ void UploadWindow::upload_clicked()
     const std::string code = protocol::new_logo_code();
     {
         Hourglass hourglass;
-        status_->setText(QStringLiteral("Uploading logo to web server..."));
+        show_status(QStringLiteral("Uploading logo to web server..."));
         // Keywords are one line on the wire; line breaks typed in the box become blanks.
         const QString keywords = keywords_->toPlainText().replace(u'\n', u' ');
         r = inet_.get(protocol::upload_path(category().toStdString(), name_->text().toStdString(), code,
@@ -83,24 +84,22 @@ void UploadWindow::upload_clicked()
     case Transfer::Outcome::abandoned:
         return;
     case Transfer::Outcome::cannot_connect:
-        status_->setText(QStringLiteral("Cannot connect to WEB server"));
+        show_status(QStringLiteral("Cannot connect to WEB server"));
         return;
     case Transfer::Outcome::failed:
-        status_->setText(QStringLiteral("Upload failed: ") + r.error);
+        show_status(QStringLiteral("Upload failed: ") + r.error);
         return;
     case Transfer::Outcome::answered:
         break;
     }
-    const std::string body = r.body.toStdString();
-    if (!protocol::upload_accepted(r.status, body)) {
-        QString reason = QString::fromStdString(protocol::refusal_reason(body));
-        if (reason.isEmpty())
-            reason = QStringLiteral("HTTP status %1").arg(r.status);
-        status_->setText(QStringLiteral("Upload refused: ") + reason);
+    if (!protocol::upload_accepted(r.status, r.body.toStdString())) {
+        show_status(QStringLiteral("Upload refused: ")
+                    + in_window_words(r.reason(), {{"cat", "Category"}, {"from", "Your name"}, {"key", "Keywords"},
+                                                   {"data", "Logo"}}));
         return;
     }
     const QString name = QString::fromStdString(code);
-    status_->setText(QStringLiteral("Logo was sent to WEB under code ") + name);
+    show_status(QStringLiteral("Logo was sent to WEB under code ") + name);
     upload_button_->hide();
     // The logo is now known by its code, as a saved logo is by its file.
     document_.rename(name, document_.path());

@@ -14,10 +14,11 @@ inline QFont web_font()
     return font;
 }
 
-// Status texts: bold.
+// Status texts: bold, and never read as markup (a server's words may hold "<").
 inline QLabel* status_label(QWidget* window)
 {
     auto* label = new QLabel(window);
+    label->setTextFormat(Qt::PlainText);
     QFont font = web_font();
     font.setBold(true);
     label->setFont(font);

@@ -7,6 +7,8 @@
 #include "web/web_look.h"
 
 #include <QCloseEvent>
+#include <QLabel>
+#include <algorithm>
 
 WebWindow::WebWindow(Transfer& inet, const char* name, const QString& title, QWidget* parent)
     : QDialog(parent), inet_(inet)
@@ -50,4 +52,36 @@ void WebWindow::fit_text(const CategoryOptions& options, std::initializer_list<c
     for (const QLabel* l : labels)
         rooms.push_back(dialog_look::room_of(l, l->width()));
     dialog_look::fit_text(*this, rooms);
+}
+
+void WebWindow::set_status_label(QLabel* label)
+{
+    shown_status_ = label;
+    status_height_ = label->height();
+    window_height_ = height();
+}
+
+void WebWindow::show_status(const QString& text)
+{
+    shown_status_->setText(text);
+    const int needed = std::max(status_height_, shown_status_->heightForWidth(shown_status_->width()));
+    if (needed == shown_status_->height())
+        return;
+    const int below = window_height_ - shown_status_->y() - status_height_;
+    shown_status_->resize(shown_status_->width(), needed);
+    const int window = std::max(window_height_, shown_status_->y() + needed + below);
+    if (minimumHeight() == maximumHeight())
+        setFixedHeight(window);
+    else if (window > height())
+        resize(width(), window);
+}
+
+QString WebWindow::in_window_words(const QString& reason, FieldLabels labels)
+{
+    for (const auto& [key, label] : labels) {
+        const QString prefix = QString::fromLatin1(key) + u' ';
+        if (reason.startsWith(prefix))
+            return QString::fromLatin1(label) + reason.mid(prefix.size() - 1);
+    }
+    return reason;
 }

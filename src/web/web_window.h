@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <initializer_list>
+#include <utility>
 
 class CategoryOptions;
 class GridControl;
@@ -33,8 +34,23 @@ protected:
     // whole text where they were placed.
     void fit_text(const CategoryOptions& options, std::initializer_list<const QLabel*> labels);
 
+    // The status label, placed; its texts go through show_status.
+    void set_status_label(QLabel* label);
+    // Shows a status text whole: a text longer than the label's place wraps, and the
+    // label and the window grow downwards to hold it (and shrink back for a short one).
+    void show_status(const QString& text);
+
+    // Query keys a server names in its reasons, and the labels the user sees for them.
+    using FieldLabels = std::initializer_list<std::pair<const char*, const char*>>;
+    // A server's one-line reason in the window's words: a leading query key becomes
+    // its label ("from is longer than 64 characters" -> "Your name is longer ...").
+    static QString in_window_words(const QString& reason, FieldLabels labels);
+
     Transfer& inet_;
 
 private:
     bool closing_ = false;
+    QLabel* shown_status_ = nullptr;
+    int status_height_ = 0;  // as placed
+    int window_height_ = 0;  // as placed
 };

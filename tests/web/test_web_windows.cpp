@@ -50,6 +50,23 @@ void click(QWidget* w)
 
 QPoint cell_centre(GridControl* grid, int row, int col) { return grid->cell_rect(row, col).center(); }
 
+// What a balancer answers when no server is up: an HTML page.
+StubServer::Script balancer_error_page()
+{
+    return StubServer::ok("<html><body><h1>503 Service Unavailable</h1>\nNo server is available to handle this "
+                          "request.\n</body></html>\n",
+                          "503 Service Unavailable", "text/html");
+}
+
+// A status label shows its whole text, in plain text, inside its window.
+void status_shown_whole(const QDialog& w, const char* name, const char* what)
+{
+    const QLabel* l = child<QLabel>(w, name);
+    QVERIFY2(l->textFormat() == Qt::PlainText, what);
+    QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(QString(what) + ": " + l->text()));
+    QVERIFY2(w.rect().contains(l->geometry()), qPrintable(QString(what) + ": " + l->text()));
+}
+
 }  // namespace
 
 // An editor whose web windows talk to the server at `server`, with its settings in a scratch folder.
@@ -319,8 +336,8 @@ private slots:
         const struct {
             const char* name;
             StubServer::Script script;
-            const char* status;
-            const char* page;  // after FIND
+            const char* status;  // ending in "*": the start of the status
+            const char* page;    // after FIND
             bool enabled;
             int logos;
             bool held;
@@ -331,16 +348,21 @@ private slots:
              false},
             {"silent server", StubServer::silent(), "Mosaicon is unable to connect to server.", "Page 0 From 0", false,
              0, false},
+            // Answers that are no page of logos say so, and show no page.
             {"HTTP error", StubServer::ok("internal error\n", "500 Internal Server Error"),
-             "Connecting to the web server, please wait......", "Page 9 From 9", false, 0, false},
-            {"50 MB reply", StubServer::stream(50'000'000), "Connecting to the web server, please wait......",
-             "Page 9 From 9", false, 0, false},
+             "Search failed: internal error", "hidden", false, 0, false},
+            {"keyword refused", StubServer::ok("str holds a word shorter than 2 characters\n", "400 Bad Request"),
+             "Search failed: Keyword holds a word shorter than 2 characters", "hidden", false, 0, false},
+            {"balancer's error page", balancer_error_page(), "Search failed: HTTP status 503", "hidden", false, 0,
+             false},
+            {"50 MB reply", StubServer::stream(50'000'000), "Search failed: the reply is larger than 1 MiB", "hidden",
+             false, 0, false},
             {"page number past 16 bits", StubServer::ok("40000*2*A*" + QByteArray::fromStdString(hex_a) + "*1;"),
-             "Connecting to the web server, please wait......", "Page 9 From 9", false, 0, false},
+             "Search failed: the answer is no page of logos", "hidden", false, 0, false},
             {"count not a number", StubServer::ok("1*1*A*" + QByteArray::fromStdString(hex_a) + "*x;"),
-             "Retrieving of logos.....", "Page 1 From 1", true, 0, true},
+             "Search failed: the answer is no page of logos", "hidden", false, 0, false},
             {"cut off", StubServer::reply("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n1*1*A*00"),
-             "Connecting to the web server, please wait......", "Page 9 From 9", false, 0, false},
+             "Search failed: *", "hidden", false, 0, false},
             // No "*": the figures stay, and the blank records are drawn as blank logos.
             {"garbage", StubServer::ok(QByteArray("\x01\xFF\xFE;\x00;", 6)), "", "Page 9 From 9", true, 2, true},
         };
@@ -357,7 +379,12 @@ private slots:
             editor.browse([&](QDialog& w) {
                 Browser b{w};
                 b.find();
-                QVERIFY2(b.status() == c.status, qPrintable(QString(c.name) + ": " + b.status()));
+                const QString status(c.status);
+                const bool shown = status.endsWith('*') ? b.status().startsWith(status.chopped(1))
+                                                           && b.status().size() > status.size()
+                                                        : b.status() == status;
+                QVERIFY2(shown, qPrintable(QString(c.name) + ": " + b.status()));
+                status_shown_whole(w, "Label1", c.name);
                 QVERIFY2(b.page() == c.page, qPrintable(QString(c.name) + ": " + b.page()));
                 QVERIFY2(b.grid()->isEnabled() == c.enabled, c.name);
                 QVERIFY2(b.logos_shown() == c.logos, c.name);
@@ -367,6 +394,45 @@ private slots:
             QVERIFY2(editor.module1.results_held == c.held, c.name);
             QVERIFY2(editor.bits() == catalogue_logo(9).bits(), c.name);
         }
+    }
+
+    void a_failed_search_forgets_the_page()
+    {
+        StubServer stub;
+        stub.answer([](const QString& target) {
+            return target.startsWith("/used.php") ? QByteArray("OK") : catalogue_reply(target, 57);
+        });
+        WebEditor editor(stub.base());
+        editor.browse([&](QDialog& w) {
+            Browser b{w};
+            b.find();
+            click(b.button("next_b"));
+            QCOMPARE(b.paging(), QStringLiteral("prev/next"));
+            // The balancer has lost its servers.
+            stub.then(balancer_error_page());
+            QTest::keyClicks(child<QLineEdit>(w, "Text1"), "zebra");
+            b.find();
+            QCOMPARE(b.status(), QStringLiteral("Search failed: HTTP status 503"));
+            QCOMPARE(b.page(), QStringLiteral("hidden"));
+            QCOMPARE(child<QLabel>(w, "Label3")->text(), QString());
+            QCOMPARE(child<QLabel>(w, "Label5")->text(), QString());
+            QCOMPARE(b.paging(), QStringLiteral("-/-"));
+            // Nothing of the page before can be seen or taken.
+            b.enter(0, 1);
+            QCOMPARE(bitmap_of(*b.detail()), logo::Bitmap{});
+            b.double_click(0, 1);
+            QVERIFY(w.isVisible());
+        });
+        QCOMPARE(stub.targets().size(), 3);
+        QCOMPARE(editor.caption(), QStringLiteral("Mosaicon v. 1.1 (new_logo)"));
+        QVERIFY(!editor.module1.results_held);
+        QVERIFY(editor.module1.logo_list.empty());
+        editor.browse([&](QDialog& w) {
+            Browser b{w};
+            QCOMPARE(b.page(), QStringLiteral("hidden"));
+            QCOMPARE(b.logos_shown(), 0);
+            QCOMPARE(b.paging(), QStringLiteral("-/-"));
+        });
     }
 
     void odd_hex_fields_decode_like_the_model()
@@ -474,13 +540,14 @@ private slots:
     void uploads_succeed_only_on_ok()
     {
         const QString zeros(252, u'0');
+        const QByteArray long_reason = QByteArray("a reason of many words ").repeated(6).trimmed();
         logo::Bitmap top_left;
         top_left.set_pixel(0, 0);
         const struct {
             const char* name;
             StubServer::Script answer;
             logo::Bitmap logo;
-            const char* status;  // %1: the code
+            QString status;  // %1: the code
             QString data;
         } cases[] = {
             {"accepted, empty logo", StubServer::ok("OK"), {}, "Logo was sent to WEB under code %1", zeros},
@@ -490,6 +557,14 @@ private slots:
              "Upload refused: name L000000 is already taken", zeros},
             {"refused without a reason", StubServer::ok("", "500 Internal Server Error"), {},
              "Upload refused: HTTP status 500", zeros},
+            // Reasons name the fields as the window labels them, and are shown whole.
+            {"name too long", StubServer::ok("from is longer than 64 characters\n", "400 Bad Request"), {},
+             "Upload refused: Your name is longer than 64 characters", zeros},
+            {"keywords refused", StubServer::ok("key holds \"*\" or \";\"\n", "400 Bad Request"), {},
+             "Upload refused: Keywords holds \"*\" or \";\"", zeros},
+            {"a long reason", StubServer::ok(long_reason + "\n", "400 Bad Request"), {},
+             "Upload refused: " + long_reason, zeros},
+            {"a balancer's error page", balancer_error_page(), {}, "Upload refused: HTTP status 503", zeros},
             {"answered, but not OK", StubServer::ok("Error"), {}, "Upload refused: Error", zeros},
             {"no answer", StubServer::silent(), {}, "Cannot connect to WEB server", zeros},
             {"closed at once", StubServer::reply(""), {}, "Cannot connect to WEB server", zeros},
@@ -511,7 +586,9 @@ private slots:
                 QVERIFY2(stub.targets().value(0).startsWith("/add.php?cat=Sport&from=Anna%20%26%20Bob&name=L"), c.name);
                 QVERIFY2(stub.targets().value(0).endsWith("&key=sun%20%231&data=" + c.data), c.name);
                 QVERIFY2(code.size() == 7, c.name);
-                QVERIFY2(child<QLabel>(w, "Label3")->text() == QString(c.status).replace("%1", code), c.name);
+                QVERIFY2(child<QLabel>(w, "Label3")->text() == QString(c.status).replace("%1", code),
+                         qPrintable(QString(c.name) + ": " + child<QLabel>(w, "Label3")->text()));
+                status_shown_whole(w, "Label3", c.name);
                 QVERIFY2(child<QWidget>(w, "to_int")->isVisibleTo(&w) == !accepted, c.name);
                 QVERIFY2(editor.caption() == (accepted ? "Mosaicon v. 1.1 (" + code + ")" : "Mosaicon v. 1.1 (new_logo)"),
                          c.name);
