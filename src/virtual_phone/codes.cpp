@@ -1,5 +1,6 @@
 #include "virtual_phone/codes.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace virtual_phone {
@@ -92,6 +93,15 @@ std::optional<std::string> decode_number(std::span<const std::uint8_t> b, bool i
         number += DIGITS[nibble];
     }
     return number;
+}
+
+bool is_dialable(std::span<const std::uint8_t> bytes)
+{
+    const auto number = decode_number(bytes, true);
+    if (!number || number->empty() || (bytes[1] & 0x70) == (ALPHANUMERIC & 0x70)) return false;
+    const std::string_view digits = std::string_view(*number).substr(number->starts_with('+') ? 1 : 0);
+    return !digits.empty() && digits.size() <= 20 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string unpack_septets(std::span<const std::uint8_t> bytes, std::size_t count)

@@ -31,6 +31,10 @@ Bytes encode_number(std::string_view number, bool in_semi_octets);
 // The number at the start of `bytes`; nullopt when it runs past them or is too long.
 std::optional<std::string> decode_number(std::span<const std::uint8_t> bytes, bool in_semi_octets);
 
+// Whether a network could route an SMS to the recipient at the start of `bytes`: an
+// optional "+" and 1 to 20 digits. A text address, "*" or "#" is no number to dial.
+bool is_dialable(std::span<const std::uint8_t> bytes);
+
 // GSM default alphabet packed seven bits to the byte (printable ASCII only).
 std::string unpack_septets(std::span<const std::uint8_t> bytes, std::size_t count);
 

@@ -26,6 +26,9 @@ const char* const SMS_CENTRE = "+420602909909";
 const char* const SMS_CENTRE_NAME = "SMS centre";
 // Network refusal: "short message transfer rejected".
 constexpr std::uint8_t REFUSED_CAUSE = 0x15;
+// What a network answers for a destination that is no number it knows: "unassigned
+// (unallocated) number".
+constexpr std::uint8_t UNASSIGNED_NUMBER_CAUSE = 0x01;
 // What the phone itself could not send: "protocol error, unspecified".
 constexpr std::uint8_t NOT_SENT_CAUSE = 0x6f;
 
@@ -216,6 +219,9 @@ Answer Phone::send_sms(const fbus::Bytes& request)
         if (reason.empty()) reason = "an empty SMS frame";
         return sms_not_sent(reason);
     }
+    if (!sms->dialable)
+        return {{reply(SMS_TYPE, 0x03, {0x00, 0x00, UNASSIGNED_NUMBER_CAUSE})},
+                "SMS to " + sms->number + " refused by the network: no such number"};
     if (refuse_sms_)
         return {{reply(SMS_TYPE, 0x03, {0x00, 0x00, REFUSED_CAUSE})}, "SMS to " + sms->number + " refused by the network"};
     try {

@@ -80,6 +80,7 @@ std::optional<SubmittedSms> decode_submit(std::span<const std::uint8_t> frame, s
         return std::nullopt;
     }
     sms.number = *number;
+    sms.dialable = is_dialable(frame.subspan(NUMBER, USER_DATA - NUMBER));
 
     const Coding coding = coding_of(frame[DCS]);
     const std::size_t udl = frame[UDL];

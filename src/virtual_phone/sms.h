@@ -13,6 +13,7 @@ namespace virtual_phone {
 
 struct SubmittedSms {
     std::string number;
+    bool dialable = false;  // a number a network can route to
     // Set when the message is an operator logo: port 5506 in its header.
     bool is_logo = false;
     std::string network_code;

@@ -129,6 +129,17 @@ private slots:
         QCOMPARE(run.last_message(), QStringLiteral("SMS Error: Logo as SMS was not sent"));
     }
 
+    void an_sms_to_what_is_no_number_is_refused()
+    {
+        // The number goes out as typed; the network refuses it.
+        PhoneProcess phone(fresh_folder("no-number"));
+        PhoneRun run;
+        run.choose(phone);
+        run.send_to(QStringLiteral("abc"));
+        QCOMPARE(run.last_message(), QStringLiteral("SMS Error: Logo as SMS was not sent"));
+        QVERIFY2(phone.log().find("SMS to abc refused") != std::string::npos, phone.log().c_str());
+    }
+
     void a_phone_that_does_not_answer_ends_in_the_error_trap()
     {
         PhoneProcess phone(fresh_folder("silent"), {"--no-answer"});

@@ -64,6 +64,34 @@ TEST(VirtualPhone, AnswersEveryPhoneCommandThroughLibgammu)
     EXPECT_EQ(outbox.rfind("time: ", 0), 0u) << outbox;
 }
 
+TEST(VirtualPhone, RefusesAnSmsToWhatIsNoNumberAsANetworkDoes)
+{
+    PhoneProcess phone(fresh_folder("numbers"));
+    GammuClient client(phone.device());
+    ASSERT_EQ(client.connect(), ERR_NONE) << phone.log();
+    const struct {
+        const char* number;
+        bool sent;
+    } cases[] = {
+        {"abc", false},        {"+420 777 123", false}, {"12a4", false},
+        {"*100#", false},      {"+", false},            {"+123456789012345678901", false},
+        {"1", true},           {"+420777123456", true}, {"12345678901234567890", true},
+    };
+    for (const auto& c : cases) {
+        int report = -1;
+        ASSERT_EQ(client.send_logo(c.number, stripes("230 02"), report), ERR_NONE) << c.number;
+        if (c.sent)
+            EXPECT_EQ(report, 0) << c.number;
+        else
+            EXPECT_GT(report, 0) << c.number;
+    }
+    const auto outbox = read_text(phone.state() / "outbox.txt");
+    std::size_t entries = 0;
+    for (auto at = outbox.find("number: "); at != std::string::npos; at = outbox.find("number: ", at + 1)) ++entries;
+    EXPECT_EQ(entries, 3u) << outbox;
+    EXPECT_NE(phone.log().find("SMS to abc refused by the network: no such number"), std::string::npos) << phone.log();
+}
+
 TEST(VirtualPhone, AnnouncesItselfUntilItIsStopped)
 {
     for (int signal : {SIGINT, SIGTERM}) {
