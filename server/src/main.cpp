@@ -1,12 +1,14 @@
 // mosaicon-server: serves the logo database to the editor's web windows.
 #include "log.h"
 #include "logo_server.h"
+#include "mosaicon_config.h"
 #include "options.h"
 
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -67,6 +69,12 @@ void raise_file_limit()
 int main(int argc, char** argv)
 {
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    // As the editor and mosaicon-cli answer it, whatever else the line holds.
+    if (std::find(args.begin(), args.end(), "--version") != args.end()
+        || std::find(args.begin(), args.end(), "-v") != args.end()) {
+        std::puts("mosaicon-server " MOSAICON_VERSION);
+        return 0;
+    }
     const auto parsed = server::parse_options(args);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "mosaicon-server: %s\n\n%s", error->c_str(), server::usage().c_str());

@@ -128,6 +128,7 @@ std::string usage()
            "  --threads N      worker threads that run requests (default " + n(d.threads) + ")\n"
            "  --no-seed        leave a new database empty\n"
            "  -h, --help       show this help and exit\n"
+           "  -v, --version    show the version and exit\n"
            "\n"
            "Limits:\n"
            "  --request-timeout S     seconds a client has for a whole request, from its\n"

@@ -1,5 +1,6 @@
 // mosaicon-phone: a 3310-class phone on a pseudo-terminal, for trying and testing the
 // editor's phone commands without a phone.
+#include "mosaicon_config.h"
 #include "phone/link/phone_announcements.h"
 #include "virtual_phone/options.h"
 #include "virtual_phone/phone.h"
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::cout << HELP_TEXT;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "mosaicon-phone " MOSAICON_VERSION "\n";
         return 0;
     }
     install_signal_handlers();

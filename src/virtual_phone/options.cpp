@@ -27,6 +27,7 @@ const char* const HELP_TEXT =
     "  --baud RATE          send bytes no faster than a cable at RATE bit/s, e.g. 115200\n"
     "                       (default: as fast as the pseudo-terminal takes them)\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "While it runs, the phone is announced in $XDG_RUNTIME_DIR/mosaicon/phones\n"
     "(else /tmp/mosaicon-UID/phones), where the editor's port dialog finds it.\n"
@@ -56,6 +57,8 @@ Options parse_options(const std::vector<std::string>& args)
         };
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version" || a == "-v") {
+            o.version = true;
         } else if (a == "--state") {
             o.state = value();
         } else if (a == "--network") {

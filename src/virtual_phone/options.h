@@ -19,6 +19,7 @@ struct Options {
     std::optional<unsigned long> drop_after;
     unsigned baud = 0;           // 0: as fast as the pseudo-terminal takes them
     bool help = false;
+    bool version = false;
 };
 
 // Throws std::invalid_argument with a one-line reason for a bad command line.
