@@ -22,10 +22,30 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/mosaicon bin/mosaicon-cli bin/mosaicon-phone bin/mosaicon-server "$module_dir/mosaicon-pictures.so" \
          share/mosaicon/hand.ICO share/mosaicon/help/help.htm \
          share/applications/net.telorika.Mosaicon.desktop share/metainfo/net.telorika.Mosaicon.metainfo.xml \
-         share/mime/packages/mosaicon.xml share/icons/hicolor/scalable/apps/mosaicon.svg \
-         lib/systemd/system/mosaicon-server.service; do
+         share/mime/packages/mosaicon.xml share/icons/hicolor/scalable/apps/mosaicon.svg; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
+
+# The service unit goes where systemd looks for it, naming the program installed,
+# and nowhere else: not under a prefix such as this one.
+[ -z "$(find "$prefix" -name '*.service')" ] || fail "a unit under $prefix: $(find "$prefix" -name '*.service')"
+unit_line() {  # unit file, key: the key's line
+  grep -E "^$2=" "$1" || fail "$1 has no $2"
+}
+DESTDIR=$tmp/stage cmake --install "$build" --prefix /usr/local --component server >/dev/null
+unit=$tmp/stage/usr/local/lib/systemd/system/mosaicon-server.service
+[ -f "$unit" ] || fail "no system unit for /usr/local"
+[ "$(unit_line "$unit" ExecStart)" = "ExecStart=/usr/local/bin/mosaicon-server --db /var/lib/mosaicon/logos.db" ] ||
+  fail "/usr/local: $(unit_line "$unit" ExecStart)"
+home=$tmp/home
+mkdir "$home"
+env -u XDG_DATA_HOME HOME="$home" cmake --install "$build" --prefix "$home/.local" --component server >/dev/null
+unit=$home/.local/share/systemd/user/mosaicon-server.service
+[ -f "$unit" ] || fail "no user unit for ~/.local"
+[ "$(unit_line "$unit" ExecStart)" = "ExecStart=$home/.local/bin/mosaicon-server --db %S/mosaicon/logos.db" ] ||
+  fail "~/.local: $(unit_line "$unit" ExecStart)"
+! grep -q '^User=' "$unit" || fail "a user unit names a user"
+[ "$(find "$home" -name '*.service' | wc -l)" = 1 ] || fail "units under ~/.local: $(find "$home" -name '*.service')"
 for size in 16 22 24 32 48 64 128 256; do
   [ -e "$prefix/share/icons/hicolor/${size}x${size}/apps/mosaicon.png" ] || fail "no ${size}x${size} icon"
 done
@@ -48,6 +68,9 @@ cd "$work"
   fail "mosaicon --version"
 env -u DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" --help | grep -q '^Usage: mosaicon \[FILE\]' ||
   fail "mosaicon --help"
+for program in mosaicon-cli mosaicon-phone mosaicon-server; do
+  [ "$("$prefix/bin/$program" --version)" = "$program $version" ] || fail "$program --version"
+done
 
 # The CLI reads a picture through its module in the private library folder.
 top_row=$(printf 'F%.0s' $(seq 18))
