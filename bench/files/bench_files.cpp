@@ -1,8 +1,9 @@
 // Prints what logo files cost: open_logo and save_logo of each format inside the
 // editor (including the repaint they cause); mosaicon-cli convert as a whole process
 // beside gammu copybitmap, the established converter, for every pair of types both
-// read and write, time and peak memory, run in turn; and a batch of many files in one
-// call against one call a file. `bench_files [FILES]` sets the batch's size (10000).
+// read and write, run in turn; and a batch of many files in one call against one call
+// a file. (A child spawned from here reports this process's peak memory as its own, so
+// memory is measured from outside, with /usr/bin/time -v.) `bench_files [FILES]` sets the batch's size (10000).
 #include "files/fixtures.h"  // the tests' GIF encoder
 #include "files/pictures.h"
 #include "main_window/main_window.h"
@@ -16,7 +17,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -34,9 +34,8 @@ std::string pattern()
     return bits;
 }
 
-// Runs a program to its end with its output thrown away; false if it failed. Its peak
-// memory in KiB goes to *peak.
-bool run(const std::vector<std::string>& argv, long* peak = nullptr)
+// Runs a program to its end with its output thrown away; false if it failed.
+bool run(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -52,10 +51,7 @@ bool run(const std::vector<std::string>& argv, long* peak = nullptr)
     if (rc != 0)
         return false;
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (peak)
-        *peak = usage.ru_maxrss;
+    waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -112,10 +108,10 @@ int main(int argc, char** argv)
     for (const char* ext : {"nol", "ngg", "nlm", "bmp", "wbmp"})
         files::write_file(QString::fromStdString(in_file(ext)), files::format_named(QString::fromLatin1(ext))->write(logo, {}));
     constexpr int RUNS = 20;
-    std::printf("Whole processes, %d runs in turn, median milliseconds from spawn to exit and median peak KiB;\n"
+    std::printf("Whole processes, %d runs in turn, median milliseconds from spawn to exit;\n"
                 "ratio: the median of mosaicon-cli / gammu, run by run:\n", RUNS);
-    std::printf("  %-12s %9s %9s %7s %9s %9s %7s\n", "pair", "cli ms", "gammu ms", "ratio", "cli KiB", "gammu KiB", "ratio");
-    std::vector<double> all_time, all_memory;
+    std::printf("  %-12s %9s %9s %7s\n", "pair", "cli ms", "gammu ms", "ratio");
+    std::vector<double> all_time;
     for (const char* from : {"nol", "ngg", "nlm", "bmp", "wbmp"})
         for (const char* to : {"nol", "ngg", "nlm", "xpm", "wbmp", "bmp"}) {
             if (std::string_view(from) == to)
@@ -127,31 +123,24 @@ int main(int argc, char** argv)
                 std::printf("  %-12s not run (missing or failed)\n", (std::string(from) + " -> " + to).c_str());
                 continue;
             }
-            std::vector<double> t_ours, t_theirs, m_ours, m_theirs, t_ratio, m_ratio;
+            std::vector<double> t_ours, t_theirs, t_ratio;
             for (int i = 0; i < RUNS; ++i) {
-                long peak_ours = 0, peak_theirs = 0;
                 const double t0 = now_us();
-                run(ours, &peak_ours);
+                run(ours);
                 const double t1 = now_us();
-                run(theirs, &peak_theirs);
+                run(theirs);
                 const double t2 = now_us();
                 t_ours.push_back((t1 - t0) / 1000.0);
                 t_theirs.push_back((t2 - t1) / 1000.0);
-                m_ours.push_back(double(peak_ours));
-                m_theirs.push_back(double(peak_theirs));
                 t_ratio.push_back((t1 - t0) / (t2 - t1));
-                m_ratio.push_back(double(peak_ours) / double(peak_theirs));
             }
             all_time.push_back(stats(t_ratio).median);
-            all_memory.push_back(stats(m_ratio).median);
-            std::printf("  %-12s %9.2f %9.2f %7.2f %9.0f %9.0f %7.2f\n", (std::string(from) + " -> " + to).c_str(),
-                        stats(t_ours).median, stats(t_theirs).median, stats(t_ratio).median, stats(m_ours).median,
-                        stats(m_theirs).median, stats(m_ratio).median);
+            std::printf("  %-12s %9.2f %9.2f %7.2f\n", (std::string(from) + " -> " + to).c_str(), stats(t_ours).median,
+                        stats(t_theirs).median, stats(t_ratio).median);
         }
     if (!all_time.empty())
-        std::printf("  over all pairs: time ratio min %.2f median %.2f max %.2f; memory ratio min %.2f median %.2f max %.2f\n",
-                    stats(all_time).min, stats(all_time).median, stats(all_time).max, stats(all_memory).min,
-                    stats(all_memory).median, stats(all_memory).max);
+        std::printf("  over all pairs: time ratio min %.2f median %.2f max %.2f\n", stats(all_time).min,
+                    stats(all_time).median, stats(all_time).max);
 
     // A folder of logos converted in one call, against one call a file.
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
