@@ -1,6 +1,7 @@
 #include "catalog.h"
 
 #include "protocol.h"
+#include "waiting.h"
 
 #include <algorithm>
 
@@ -195,6 +196,7 @@ std::shared_ptr<const Catalog::Found> Catalog::found_list(const std::vector<std:
     if (!found) {
         // Requests for the same words wait for one answer from the database
         // rather than all asking it at once.
+        about_to_wait();
         lock.unlock();
         std::lock_guard filling(fill_mutexes_[std::hash<std::string>{}(key) % fill_mutexes_.size()]);
         lock.lock();

@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "protocol.h"
+#include "waiting.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -18,12 +19,14 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace server {
@@ -189,6 +192,8 @@ double millis_since(Clock::time_point start)
 
 }  // namespace
 
+int default_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 std::size_t HttpRequest::count(std::string_view key) const
 {
     return static_cast<std::size_t>(
@@ -211,16 +216,31 @@ std::optional<std::string> HttpRequest::header(std::string_view name) const
     return std::nullopt;
 }
 
+// A network thread: its event loop, its share of the listening socket and the
+// connections it accepted, whose members only it touches.
+struct Loop {
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    asio::steady_timer retry_timer{io};
+    asio::steady_timer stop_timer{io};
+    bool accepting = false;
+    // Stopped accepting at the limit of connections; any loop's closed connection starts it again.
+    std::atomic<bool> paused{false};
+    int open = 0;
+};
+
 class HttpServer::Impl {
 public:
     Impl(HttpLimits limits, int threads, Handler handler, Log log)
         : limits_(limits),
           handler_(std::move(handler)),
           log_(std::move(log)),
-          workers_(static_cast<std::size_t>(std::max(1, threads))),
+          workers_(static_cast<std::size_t>(std::max(4, 2 * threads))),
           max_connections_(std::min(std::max(1, limits.max_connections), connection_room())),
           trusted_(addresses(limits.trusted_proxies))
     {
+        for (int i = 0; i < std::max(1, threads); ++i)
+            loops_.push_back(std::make_unique<Loop>());
     }
 
     ~Impl()
@@ -229,33 +249,31 @@ public:
         connections_.clear();
     }
 
-    void accept();
-    void admit(tcp::socket socket);
+    void accept(Loop& loop);
+    void admit(Loop& loop, tcp::socket socket);
     bool take_request_token(const std::string& client);
     bool is_trusted(const asio::ip::address& address) const;
     std::optional<asio::ip::address> forwarded_client(const http::request_header<>& head) const;
     bool check_answer_changed(const std::string& check, int status);
     void forget(Connection* connection);
-    void begin_stop();
-    std::vector<std::shared_ptr<Connection>> open_connections() const;
+    void stop_loop(Loop& loop);
+    std::vector<std::shared_ptr<Connection>> open_connections(const Loop& loop) const;
     HttpReply call_handler(const HttpRequest& request);
     void log(std::string_view line) const { write_log(log_, line); }
 
     const HttpLimits limits_;
     const Handler handler_;
     const Log log_;
-    // Everything below is touched only on the network thread, the one in run().
-    asio::io_context io_{1};
+    std::vector<std::unique_ptr<Loop>> loops_;
+    // Runs what waits on the database, so no network thread waits.
     asio::thread_pool workers_;
-    tcp::acceptor acceptor_{io_};
-    asio::steady_timer retry_timer_{io_};
-    asio::steady_timer stop_timer_{io_};
     const int max_connections_;
     const std::vector<asio::ip::address> trusted_;
+    std::atomic<bool> stopping_{false};
     std::mutex checks_mutex_;
     std::unordered_map<std::string, int> check_answers_;
-    bool accepting_ = false;
-    bool stopping_ = false;
+    // The connections of every loop, and what is counted per client, shared by the loops.
+    mutable std::mutex clients_mutex_;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
     std::unordered_map<std::string, int> per_client_;
     struct Bucket {
@@ -267,13 +285,21 @@ public:
 };
 
 // One client connection, from accept to close. Its members are touched only on
-// the network thread; the handler gets a copy of the request on a worker.
+// its loop's thread; a request that waits on the database goes to a worker with
+// a copy of the request.
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Impl& server, tcp::socket socket, asio::ip::address address, bool proxy)
-        : server_(server), stream_(std::move(socket)), address_(address), client_(address.to_string()), proxy_(proxy)
+    Connection(Impl& server, Loop& loop, tcp::socket socket, asio::ip::address address, bool proxy)
+        : server_(server),
+          loop_(loop),
+          stream_(std::move(socket)),
+          address_(address),
+          client_(address.to_string()),
+          proxy_(proxy)
     {
     }
+
+    const Loop& loop() const { return loop_; }
 
     const std::string& client() const { return client_; }
     void start() { wait_request(); }
@@ -401,12 +427,20 @@ private:
             std::string refusal = "too many requests from " + request.client + ", try again later\n";
             return respond(std::move(request), {429, std::move(refusal)}, keep_alive);
         }
+        // What memory holds is answered here; only what waits goes to the pool.
+        std::optional<HttpReply> reply;
+        try {
+            reply = server_.call_handler(request);
+        } catch (const WouldWait&) {
+        }
+        if (reply)
+            return respond(std::move(request), std::move(*reply), keep_alive);
         asio::post(server_.workers_, [self = shared_from_this(), request = std::move(request), keep_alive,
-                                      work = asio::make_work_guard(server_.io_)]() mutable {
-            HttpReply reply = self->server_.call_handler(request);
-            auto& io = self->server_.io_;
-            asio::post(io, [self = std::move(self), request = std::move(request), reply = std::move(reply),
-                            keep_alive]() mutable { self->respond(std::move(request), std::move(reply), keep_alive); });
+                                      work = asio::make_work_guard(loop_.io)]() mutable {
+            HttpReply answer = self->server_.call_handler(request);
+            auto& io = self->loop_.io;
+            asio::post(io, [self = std::move(self), request = std::move(request), answer = std::move(answer),
+                            keep_alive]() mutable { self->respond(std::move(request), std::move(answer), keep_alive); });
         });
     }
 
@@ -479,6 +513,7 @@ public:
 
 private:
     Impl& server_;
+    Loop& loop_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -492,32 +527,39 @@ private:
     int served_ = 0;
 };
 
-void HttpServer::Impl::accept()
+void HttpServer::Impl::accept(Loop& loop)
 {
-    if (stopping_ || accepting_ || static_cast<int>(connections_.size()) >= max_connections_)
-        return;  // forget() starts accepting again when a connection ends
-    accepting_ = true;
-    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-        accepting_ = false;
+    if (stopping_ || loop.accepting)
+        return;
+    {
+        std::lock_guard lock(clients_mutex_);
+        if (static_cast<int>(connections_.size()) >= max_connections_) {
+            loop.paused = true;  // forget() starts it again when a connection ends
+            return;
+        }
+    }
+    loop.accepting = true;
+    loop.acceptor.async_accept([this, &loop](beast::error_code ec, tcp::socket socket) {
+        loop.accepting = false;
         if (stopping_)
             return;
         if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory
             || ec.value() == ENFILE) {
             // Out of files: let the connections under way end before trying again.
-            retry_timer_.expires_after(std::chrono::milliseconds(100));
-            retry_timer_.async_wait([this](beast::error_code wait_ec) {
+            loop.retry_timer.expires_after(std::chrono::milliseconds(100));
+            loop.retry_timer.async_wait([this, &loop](beast::error_code wait_ec) {
                 if (!wait_ec)
-                    accept();
+                    accept(loop);
             });
             return;
         }
         if (!ec)
-            admit(std::move(socket));
-        accept();
+            admit(loop, std::move(socket));
+        accept(loop);
     });
 }
 
-void HttpServer::Impl::admit(tcp::socket socket)
+void HttpServer::Impl::admit(Loop& loop, tcp::socket socket)
 {
     beast::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
@@ -530,8 +572,10 @@ void HttpServer::Impl::admit(tcp::socket socket)
     const bool exempt = proxy || (!limits_.limit_loopback && address.is_loopback());
     socket.set_option(tcp::no_delay(true), ec);
 
+    std::unique_lock lock(clients_mutex_);
     int& open = per_client_[client];
     if (!exempt && limits_.client_connections > 0 && open >= limits_.client_connections) {
+        lock.unlock();
         // The socket is new and the reply small, so a send that does not wait is enough.
         static const std::string refusal = [] {
             const std::string body = "too many connections from this address\n";
@@ -546,8 +590,10 @@ void HttpServer::Impl::admit(tcp::socket socket)
         return;
     }
     ++open;
-    auto connection = std::make_shared<Connection>(*this, std::move(socket), address, proxy);
+    auto connection = std::make_shared<Connection>(*this, loop, std::move(socket), address, proxy);
     connections_.emplace(connection.get(), connection);
+    lock.unlock();
+    ++loop.open;
     connection->start();
 }
 
@@ -555,6 +601,7 @@ bool HttpServer::Impl::take_request_token(const std::string& client)
 {
     if (limits_.client_rate <= 0)
         return true;
+    std::lock_guard lock(clients_mutex_);
     const double rate = limits_.client_rate;
     const double burst = 2.0 * rate;
     const auto now = Clock::now();
@@ -623,43 +670,51 @@ bool HttpServer::Impl::check_answer_changed(const std::string& check, int status
     return true;
 }
 
+// On the connection's own loop.
 void HttpServer::Impl::forget(Connection* connection)
 {
-    if (const auto it = per_client_.find(connection->client()); it != per_client_.end() && --it->second <= 0)
-        per_client_.erase(it);
-    connections_.erase(connection);
-    if (stopping_ && connections_.empty())
-        stop_timer_.cancel();
-    accept();
+    auto& loop = const_cast<Loop&>(connection->loop());
+    {
+        std::lock_guard lock(clients_mutex_);
+        if (const auto it = per_client_.find(connection->client()); it != per_client_.end() && --it->second <= 0)
+            per_client_.erase(it);
+        connections_.erase(connection);
+    }
+    if (--loop.open == 0 && stopping_)
+        loop.stop_timer.cancel();
+    for (auto& other : loops_)
+        if (other.get() != &loop && other->paused.exchange(false))
+            asio::post(other->io, [this, l = other.get()] { accept(*l); });
+    loop.paused = false;
+    accept(loop);
 }
 
-std::vector<std::shared_ptr<HttpServer::Connection>> HttpServer::Impl::open_connections() const
+std::vector<std::shared_ptr<HttpServer::Connection>> HttpServer::Impl::open_connections(const Loop& loop) const
 {
     // A copy, since closing a connection takes it out of the map.
     std::vector<std::shared_ptr<Connection>> open;
-    open.reserve(connections_.size());
+    std::lock_guard lock(clients_mutex_);
     for (const auto& entry : connections_)
-        open.push_back(entry.second);
+        if (&entry.second->loop() == &loop)
+            open.push_back(entry.second);
     return open;
 }
 
-void HttpServer::Impl::begin_stop()
+// On the loop's own thread, for each loop once stop() was called.
+void HttpServer::Impl::stop_loop(Loop& loop)
 {
-    if (stopping_)
-        return;
-    stopping_ = true;
     beast::error_code ignored;
-    acceptor_.close(ignored);
-    retry_timer_.cancel();
-    for (const auto& connection : open_connections())
+    loop.acceptor.close(ignored);
+    loop.retry_timer.cancel();
+    for (const auto& connection : open_connections(loop))
         connection->stop();
-    if (connections_.empty())
+    if (loop.open == 0)
         return;
-    stop_timer_.expires_after(STOP_GRACE);
-    stop_timer_.async_wait([this](beast::error_code ec) {
+    loop.stop_timer.expires_after(STOP_GRACE);
+    loop.stop_timer.async_wait([this, &loop](beast::error_code ec) {
         if (ec)
             return;
-        for (const auto& connection : open_connections())
+        for (const auto& connection : open_connections(loop))
             connection->abandon();
     });
 }
@@ -668,6 +723,8 @@ HttpReply HttpServer::Impl::call_handler(const HttpRequest& request)
 {
     try {
         return handler_(request);
+    } catch (const WouldWait&) {
+        throw;
     } catch (const std::exception& e) {
         log(note_line(std::string("request failed: ") + e.what()));
     } catch (...) {
@@ -685,9 +742,9 @@ HttpServer::~HttpServer() = default;
 
 int HttpServer::bind(const std::string& host, int port)
 {
-    auto& acceptor = impl_->acceptor_;
+    auto& acceptor = impl_->loops_.front()->acceptor;
     beast::error_code ec;
-    tcp::resolver resolver(impl_->io_);
+    tcp::resolver resolver(impl_->loops_.front()->io);
     const auto endpoints = resolver.resolve(host, std::to_string(port),
                                             tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec) {
@@ -707,9 +764,25 @@ int HttpServer::bind(const std::string& host, int port)
         acceptor.bind(entry.endpoint(), ec);
         if (!ec)
             acceptor.listen(listen_backlog(), ec);
-        if (!ec)
-            return acceptor.local_endpoint().port();
-        bind_error_ = reason(ec);
+        if (ec) {
+            bind_error_ = reason(ec);
+            continue;
+        }
+        // The other loops accept from the same socket, each through a descriptor of its own.
+        for (auto& loop : impl_->loops_) {
+            if (&loop->acceptor == &acceptor)
+                continue;
+            loop->acceptor.close(ec);
+            const int copy = ::dup(acceptor.native_handle());
+            if (copy < 0 || (loop->acceptor.assign(entry.endpoint().protocol(), copy, ec), ec)) {
+                if (copy >= 0)
+                    ::close(copy);
+                bind_error_ = "cannot share the listening socket";
+                acceptor.close(ec);
+                return -1;
+            }
+        }
+        return acceptor.local_endpoint().port();
     }
     acceptor.close(ec);
     return -1;
@@ -717,17 +790,31 @@ int HttpServer::bind(const std::string& host, int port)
 
 bool HttpServer::run()
 {
-    if (!impl_->acceptor_.is_open())
+    if (!impl_->loops_.front()->acceptor.is_open())
         return false;
-    impl_->accept();
+    std::atomic<bool> served{true};
+    const auto serve = [this, &served](Loop& loop) {
+        impl_->accept(loop);
+        try {
+            loop.io.run();
+        } catch (const std::exception& e) {
+            impl_->log(note_line(std::string("network loop failed: ") + e.what()));
+            served = false;
+            stop();
+        }
+    };
     running_ = true;
-    bool served = true;
-    try {
-        impl_->io_.run();
-    } catch (const std::exception& e) {
-        impl_->log(note_line(std::string("network loop failed: ") + e.what()));
-        served = false;
-    }
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < impl_->loops_.size(); ++i)
+        threads.emplace_back([&serve, &loop = *impl_->loops_[i]] {
+            on_network_thread = true;
+            serve(loop);
+        });
+    on_network_thread = true;
+    serve(*impl_->loops_.front());
+    on_network_thread = false;
+    for (auto& thread : threads)
+        thread.join();
     impl_->workers_.join();
     running_ = false;
     return served;
@@ -735,7 +822,9 @@ bool HttpServer::run()
 
 void HttpServer::stop()
 {
-    asio::post(impl_->io_, [impl = impl_.get()] { impl->begin_stop(); });
+    impl_->stopping_ = true;
+    for (auto& loop : impl_->loops_)
+        asio::post(loop->io, [impl = impl_.get(), l = loop.get()] { impl->stop_loop(*l); });
 }
 
 }  // namespace server

@@ -1,7 +1,9 @@
 // The HTTP/1.1 layer of the logo server, event-driven on Boost.Asio and
-// Boost.Beast. Connections wait on one network thread, so a slow or silent
-// client holds a socket and a timer, never a worker; only complete requests
-// reach the handler, which runs on a pool of worker threads.
+// Boost.Beast. Connections wait on a few network threads that share the
+// listening socket, so a slow or silent client holds a socket and a timer,
+// never a thread. A complete request is answered on the network thread that
+// read it when memory holds the answer; what waits on the database runs on a
+// pool of worker threads.
 #pragma once
 
 #include <atomic>
@@ -72,12 +74,17 @@ struct HttpLimits {
     std::vector<std::string> trusted_proxies;
 };
 
+// One network thread per core.
+int default_threads();
+
 class HttpServer {
 public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
     using Log = std::function<void(std::string_view)>;
 
-    // threads: workers that run the handler, one request each at a time.
+    // threads: network threads, each with its own connections, which run the
+    // handler; a request it cannot answer without waiting (WouldWait) goes to
+    // a pool of twice as many workers, at least 4.
     HttpServer(HttpLimits limits, int threads, Handler handler, Log log);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;

@@ -19,8 +19,9 @@ struct ServerSettings {
     // An SQLite file, or a postgresql:// URI.
     std::string db_path = "logos.db";
     bool seed = true;
-    // Workers that run requests; waiting connections do not hold one.
-    int threads = 4;
+    // Network threads, which answer from memory; a pool of twice as many (at
+    // least 4) runs what waits on the database.
+    int threads = default_threads();
     HttpLimits limits;
     // Unix time in milliseconds; tests pass their own to order uploads.
     std::function<std::int64_t()> clock;

@@ -1,5 +1,7 @@
 #include "logos.h"
 
+#include "waiting.h"
+
 namespace server {
 
 Logos::Logos(const std::string& where, std::vector<LogoRow> seed_rows, std::function<void(std::string_view)> note)
@@ -59,6 +61,7 @@ std::optional<LogoRow> Logos::find(std::string_view name) const
 void Logos::notice_use(std::string_view name)
 {
     check_ready();
+    about_to_wait();
     if (const auto count = storage_->bump(name))
         catalog_.raise_count(name, *count);
 }
@@ -66,6 +69,7 @@ void Logos::notice_use(std::string_view name)
 bool Logos::upload(LogoRow& row)
 {
     check_ready();
+    about_to_wait();
     if (!storage_->insert(row))
         return false;
     catalog_.apply({row});

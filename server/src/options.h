@@ -16,7 +16,7 @@ struct Options {
     std::string db = "logos.db";
     std::string listen = "127.0.0.1";
     int port = DEFAULT_PORT;  // 0 takes any free port
-    int threads = 4;
+    int threads = default_threads();
     HttpLimits limits;
     bool seed = true;
     bool help = false;

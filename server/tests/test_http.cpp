@@ -976,4 +976,39 @@ TEST_P(HttpLayerTest, HealthChecksAreLoggedWhenTheirAnswerChanges)
     EXPECT_EQ(occurrences(lines, " 203.0.113.7 \"GET " + check + "\" 200 "), 3u) << lines;
 }
 
+
+// Pages come from memory on the thread that read the request, so requests
+// held up by the database take no page's turn.
+TEST_P(HttpLayerTest, PagesAreAnsweredWhileEveryWorkerWaits)
+{
+    start(true);
+    const std::string expected = ok_body("/down.php?od_poz=0&cat=Love");
+    // Another program holds the write lock: uploads wait for it, more of them than there are workers.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(db_path().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::thread> uploads;
+    std::atomic<int> stored{0};
+    for (int i = 0; i < 16; ++i)
+        uploads.emplace_back([&, i] {
+            const auto c = client();
+            if (support::get(*c, upload_target(code(i + 1))).status == 200)
+                ++stored;
+        });
+    std::this_thread::sleep_for(300ms);
+    std::chrono::steady_clock::duration worst{};
+    for (int i = 0; i < 20; ++i) {
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(ok_body("/down.php?od_poz=0&cat=Love"), expected);
+        worst = std::max(worst, std::chrono::steady_clock::now() - sent);
+    }
+    EXPECT_EQ(stored, 0) << "the uploads were still waiting";
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    for (auto& t : uploads)
+        t.join();
+    EXPECT_LT(worst, 100ms * slowdown());
+    EXPECT_EQ(stored, 16);
+}
+
 }  // namespace
