@@ -251,14 +251,44 @@ private:
     std::unique_ptr<SqliteConnection> connection_;
 };
 
+// WAL pages past which the checkpointer folds the log back into the file.
+constexpr int CHECKPOINT_PAGES = 1000;
+
 SqliteStorage::SqliteStorage(const std::string& path)
-    : path_(path), writer_(std::make_unique<SqliteConnection>(path, true))
+    : path_(path),
+      writer_(std::make_unique<SqliteConnection>(path, true)),
+      checkpoints_(std::make_unique<SqliteConnection>(path, false))
 {
+    // Checkpoints run on a thread of their own, beside the writes, instead
+    // of inside whichever commit filled the log.
+    sqlite3_wal_hook(
+        writer_->handle(),
+        [](void* self, sqlite3*, const char*, int pages) {
+            if (pages >= CHECKPOINT_PAGES)
+                static_cast<SqliteStorage*>(self)->want_checkpoint();
+            return SQLITE_OK;
+        },
+        this);
+    writer_thread_ = std::thread([this] { write_loop(); });
+    checkpoint_thread_ = std::thread([this] { checkpoint_loop(); });
 }
 
 SqliteStorage::~SqliteStorage()
 {
+    {
+        std::lock_guard lock(queue_mutex_);
+        closing_ = true;
+    }
+    {
+        // Taken once, so the checkpointer sees closing_ before it waits again.
+        std::lock_guard lock(checkpoint_mutex_);
+    }
+    queue_ready_.notify_all();
+    checkpoint_ready_.notify_all();
+    writer_thread_.join();
+    checkpoint_thread_.join();
     idle_.clear();
+    checkpoints_.reset();
     try {
         // Fold the log back into the file, so what is left behind is one
         // complete database.
@@ -267,6 +297,88 @@ SqliteStorage::~SqliteStorage()
         // Closing the last connection checkpoints as well.
     }
     writer_.reset();
+}
+
+void SqliteStorage::write(const std::function<void(SqliteConnection&)>& work)
+{
+    Job job{work, {}};
+    auto done = job.done.get_future();
+    {
+        std::lock_guard lock(queue_mutex_);
+        queue_.push_back(&job);
+    }
+    queue_ready_.notify_one();
+    done.get();
+}
+
+void SqliteStorage::write_loop()
+{
+    for (;;) {
+        std::vector<Job*> group;
+        {
+            std::unique_lock lock(queue_mutex_);
+            queue_ready_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            group.swap(queue_);
+        }
+        // What gathered while the last group was written commits as one
+        // transaction; a savepoint keeps each job's failure to itself.
+        std::vector<std::exception_ptr> failed(group.size());
+        try {
+            writer_->exec("BEGIN IMMEDIATE");
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                writer_->exec("SAVEPOINT job");
+                try {
+                    group[i]->work(*writer_);
+                    writer_->exec("RELEASE job");
+                } catch (const DatabaseError&) {
+                    failed[i] = std::current_exception();
+                    writer_->exec("ROLLBACK TO job");
+                    writer_->exec("RELEASE job");
+                }
+            }
+            writer_->exec("COMMIT");
+        } catch (const DatabaseError&) {
+            try {
+                writer_->exec("ROLLBACK");
+            } catch (const DatabaseError&) {
+                // Already rolled back by SQLite itself.
+            }
+            std::fill(failed.begin(), failed.end(), std::current_exception());
+        }
+        // Each caller hears only once its write is committed.
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (failed[i])
+                group[i]->done.set_exception(failed[i]);
+            else
+                group[i]->done.set_value();
+        }
+    }
+}
+
+void SqliteStorage::want_checkpoint()
+{
+    {
+        std::lock_guard lock(checkpoint_mutex_);
+        checkpoint_wanted_ = true;
+    }
+    checkpoint_ready_.notify_one();
+}
+
+void SqliteStorage::checkpoint_loop()
+{
+    for (;;) {
+        {
+            std::unique_lock lock(checkpoint_mutex_);
+            checkpoint_ready_.wait(lock, [this] { return checkpoint_wanted_ || closing_; });
+            if (closing_)
+                return;
+            checkpoint_wanted_ = false;
+        }
+        // PASSIVE neither waits for nor holds up readers and writers.
+        sqlite3_wal_checkpoint_v2(checkpoints_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
 }
 
 SqliteStorage::Lease SqliteStorage::lease()
@@ -308,42 +420,38 @@ bool insert_row(const SqliteConnection& c, LogoRow& row)
 
 bool SqliteStorage::seed(std::vector<LogoRow>& rows)
 {
-    std::lock_guard lock(write_mutex_);
-    writer_->exec("BEGIN IMMEDIATE");
-    try {
-        Query any(writer_->statements().any);
-        if (any.step() && any.integer(0) != 0) {
-            writer_->exec("ROLLBACK");
-            return false;
-        }
+    bool stored = false;
+    write([&](SqliteConnection& c) {
+        Query any(c.statements().any);
+        if (any.step() && any.integer(0) != 0)
+            return;
         for (auto& row : rows)
-            if (!insert_row(*writer_, row))
+            if (!insert_row(c, row))
                 throw DatabaseError("duplicate logo name " + row.name);
-        writer_->exec("COMMIT");
-        return true;
-    } catch (...) {
-        writer_->exec("ROLLBACK");
-        throw;
-    }
+        stored = true;
+    });
+    return stored;
 }
 
 bool SqliteStorage::insert(LogoRow& row)
 {
-    std::lock_guard lock(write_mutex_);
-    return insert_row(*writer_, row);
+    bool stored = false;
+    write([&](SqliteConnection& c) { stored = insert_row(c, row); });
+    return stored;
 }
 
 std::optional<std::int64_t> SqliteStorage::bump(std::string_view name)
 {
-    std::lock_guard lock(write_mutex_);
-    Query q(writer_->statements().bump);
-    q.bind(1, name);
-    if (!q.step()) {
-        if (q.rc() != SQLITE_DONE)
-            throw DatabaseError(sqlite3_errmsg(writer_->handle()));
-        return std::nullopt;
-    }
-    return q.integer(0);
+    std::optional<std::int64_t> count;
+    write([&](SqliteConnection& c) {
+        Query q(c.statements().bump);
+        q.bind(1, name);
+        if (q.step())
+            count = q.integer(0);
+        else if (q.rc() != SQLITE_DONE)
+            throw DatabaseError(sqlite3_errmsg(c.handle()));
+    });
+    return count;
 }
 
 void SqliteStorage::follow(ChangeSink& sink)

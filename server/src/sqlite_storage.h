@@ -4,10 +4,15 @@
 
 #include "storage.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace server {
@@ -35,9 +40,30 @@ private:
     class Lease;
     Lease lease();
 
+    // One thread writes: writes wait in a queue, and what gathered while the
+    // last group was committed goes in the next, as one transaction.
+    struct Job {
+        const std::function<void(SqliteConnection&)>& work;
+        std::promise<void> done;
+    };
+    // Runs work on the writer thread within a transaction; returns once it is committed.
+    void write(const std::function<void(SqliteConnection&)>& work);
+    void write_loop();
+    void want_checkpoint();
+    void checkpoint_loop();
+
     std::string path_;
-    std::mutex write_mutex_;
     std::unique_ptr<SqliteConnection> writer_;
+    std::unique_ptr<SqliteConnection> checkpoints_;
+    std::mutex queue_mutex_;
+    std::condition_variable queue_ready_;
+    std::vector<Job*> queue_;
+    std::atomic<bool> closing_{false};
+    std::mutex checkpoint_mutex_;
+    std::condition_variable checkpoint_ready_;
+    bool checkpoint_wanted_ = false;
+    std::thread writer_thread_;
+    std::thread checkpoint_thread_;
     std::mutex pool_mutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
 };
