@@ -17,6 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 setups=${SETUPS:-sqlite postgresql postgresql-2}
+# The ratios against nginx and an earlier build are a run of their own.
+[ "$setups" = ratios ] && exec server/bench/ratios.sh "$build"
 duration=${DURATION:-10s}
 connections=${CONNECTIONS:-16}
 wrk_threads=${WRK_THREADS:-1}
@@ -52,7 +54,7 @@ trap cleanup EXIT
 
 # Serves from $1 on $2; the access log is written as always, only its lines are dropped here.
 start_server() {
-  "$server" --db "$1" --port "$2" --threads "$connections" \
+  "$server" --db "$1" --port "$2" \
     2> >(grep --line-buffered -v '"GET ' >>"$work/server.log") &
   pids+=($!)
 }
