@@ -7,8 +7,9 @@
 #   server/bench/ratios.sh [BUILD_DIR]        (or SETUPS=ratios run_bench.sh)
 # Scenarios: a category page and a remembered keyword search, each with
 # wrk -t1 -c16 and -t2 -c64; uploads with -t1 -c16 (requests/s and p99).
-# MILLION=1 adds the figures of a database of 1,000,000 logos: time from start
-# to the first page served, memory resident once settled and at its peak.
+# MILLION=1 adds the figures of the largest database mosaicon-server-benchdb
+# makes (500,000 logos; codes above are left for uploads): time from start to
+# the first page served, memory resident once settled and at its peak.
 # BEFORE, DURATION (5s), ROUNDS (2), LOGOS (100000) and PORT (18450) change the
 # run. nginx comes from Debian: scripts/deps --bench installs it.
 set -euo pipefail
@@ -143,8 +144,8 @@ million=
 if [ -n "${MILLION:-}" ]; then
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   pids=()
-  echo "== building a database of 1,000,000 logos"
-  "$make_db" "$work/million.db" 1000000 >/dev/null
+  echo "== building a database of 500,000 logos"
+  "$make_db" "$work/million.db" 500000 >/dev/null
   rm -f "$work/new.db"* "$work/before.db"*
   figures() {
     local program=$1 label=$2 start pid ms rss peak
@@ -161,7 +162,7 @@ if [ -n "${MILLION:-}" ]; then
     pids=()
     awk -v g="$label" -v t="$ms" -v r="$rss" -v p="$peak" -v l="$(load)" 'BEGIN {
       printf "%-7s first page after %6d ms, %6.0f MB resident (%4.0f bytes/logo), peak %6.0f MB (%.2f x settled), load %s\n",
-        g, t, r / 1024, r * 1024 / 1e6, p / 1024, p / r, l }'
+        g, t, r / 1024, r * 1024 / 5e5, p / 1024, p / r, l }'
   }
   million=$(figures "$server" new; [ -z "$before" ] || figures "$before" before)
 fi
@@ -174,6 +175,6 @@ echo "== uploads (wrk -t1 -c16, SQLite)"
 cat "$uploads"
 if [ -n "$million" ]; then
   echo
-  echo "== 1,000,000 logos"
+  echo "== 500,000 logos"
   echo "$million"
 fi
