@@ -87,7 +87,7 @@ RecordsRead parse_records(std::string_view records, std::int16_t& page_no, std::
     const std::size_t n = count_parts(records);
     if (n == 0) {
         page_no = 0;
-        page_count = "0";
+        page_count.assign(1, '0');  // not = "0", on which GCC 12 at -O3 warns of a false overlap
         return {0, true};
     }
     logo_list.assign(n, WebLogo{});

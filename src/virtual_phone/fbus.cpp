@@ -28,10 +28,12 @@ std::pair<std::uint8_t, std::uint8_t> checksums(std::span<const std::uint8_t> by
 Bytes encode_frame(std::uint8_t type, std::span<const std::uint8_t> data,
                    std::uint8_t destination, std::uint8_t source)
 {
-    Bytes out{FRAME_ID, destination, source, type,
-              static_cast<std::uint8_t>(data.size() / 256),
-              static_cast<std::uint8_t>(data.size() % 256)};
-    out.insert(out.end(), data.begin(), data.end());
+    // The header goes in front of the data: GCC 12 at -O3 warns falsely of bounds when
+    // the data goes after a header the vector was made with.
+    Bytes out(data.begin(), data.end());
+    const std::uint8_t header[] = {FRAME_ID, destination, source, type, static_cast<std::uint8_t>(data.size() / 256),
+                                   static_cast<std::uint8_t>(data.size() % 256)};
+    out.insert(out.begin(), std::begin(header), std::end(header));
     if (data.size() % 2) out.push_back(0x00);
     const auto [even, odd] = checksums(out);
     out.push_back(even);

@@ -31,4 +31,43 @@ depends=$(dpkg-deb -f "$server" Depends)
 [[ $depends == *adduser* && $depends == *libsqlite3-0* ]] || fail "server depends on: $depends"
 [[ $depends != *qt6* ]] || fail "the server needs no Qt: $depends"
 dpkg-deb --ctrl-tarfile "$server" | tar -t | grep -q postinst || fail "server has no postinst"
+unit=$(dpkg-deb --fsys-tarfile "$server" | tar -xO ./usr/lib/systemd/system/mosaicon-server.service)
+grep -qx 'ExecStart=/usr/bin/mosaicon-server --db /var/lib/mosaicon/logos.db' <<<"$unit" ||
+  fail "the unit starts: $(grep ExecStart <<<"$unit")"
+for program in mosaicon-cli mosaicon-phone; do
+  dpkg-deb -f "$editor" Description | grep -q "$program" || fail "the editor's description names no $program"
+done
 echo "packages hold what they should"
+
+# Installed and purged as root would, in a throwaway copy of the system: overlays on
+# /etc, /usr and /var in a mount namespace of their own, gone afterwards. Nothing on
+# the way warns; the database folder belongs to the service's user; a purge removes
+# the database and, as Debian's policy advises, leaves the user.
+if [ "$(id -u)" != 0 ] || ! unshare --mount true 2>/dev/null; then
+  echo "SKIP: installing the packages needs root and mount namespaces"
+  exit 0
+fi
+trial=$(mktemp -d)
+trap 'rm -rf "$trial"' EXIT
+unshare --mount --propagation private bash -euo pipefail -c '
+  trial=$1 editor=$2 server=$3
+  fail() { echo "FAIL: $*" >&2; exit 1; }
+  for d in etc usr var; do
+    mkdir -p "$trial/$d/up" "$trial/$d/work"
+    mount -t overlay overlay -o "lowerdir=/$d,upperdir=$trial/$d/up,workdir=$trial/$d/work" "/$d"
+  done
+  getent passwd mosaicon >/dev/null && fail "this system has a user mosaicon already"
+  DEBIAN_FRONTEND=noninteractive dpkg -i "$editor" "$server" >"$trial/install.log" 2>&1 ||
+    { cat "$trial/install.log" >&2; fail "dpkg -i"; }
+  ! grep -i "warn" "$trial/install.log" || fail "installing warns"
+  [ "$(stat -c %U:%G:%a /var/lib/mosaicon)" = mosaicon:mosaicon:750 ] ||
+    fail "/var/lib/mosaicon is $(stat -c %U:%G:%a /var/lib/mosaicon)"
+  [ "$(getent passwd mosaicon | cut -d: -f6)" = /var/lib/mosaicon ] || fail "the user: $(getent passwd mosaicon)"
+  [ "$(/usr/bin/mosaicon-phone --version)" = "mosaicon-phone $(dpkg-deb -f "$editor" Version)" ] ||
+    fail "mosaicon-phone --version"
+  dpkg --purge mosaicon-server mosaicon >"$trial/purge.log" 2>&1 || { cat "$trial/purge.log" >&2; fail "dpkg --purge"; }
+  ! grep -i "warn" "$trial/purge.log" || fail "purging warns"
+  [ ! -e /var/lib/mosaicon ] || fail "the database folder outlives a purge"
+  getent passwd mosaicon >/dev/null || fail "a purge removed the user mosaicon"
+' trial "$trial" "$PWD/$editor" "$PWD/$server"
+echo "packages install and purge without a warning"

@@ -65,7 +65,10 @@ Announcement::Announcement(const std::string& device, const std::filesystem::pat
     if (::stat(where.parent_path().c_str(), &owner) != 0 || owner.st_uid != ::getuid())
         throw std::runtime_error(where.parent_path().string() + " is not ours");
     ::chmod(where.parent_path().c_str(), 0700);
-    const auto temporary = where / ("." + std::to_string(::getpid()) + ".new");
+    std::string hidden = ".";  // appended to, not prepended: GCC 12 at -O3 warns falsely on the latter
+    hidden += std::to_string(::getpid());
+    hidden += ".new";
+    const auto temporary = where / hidden;
     {
         std::ofstream out(temporary, std::ios::trunc);
         out << device << '\n';
