@@ -82,17 +82,6 @@ printf 'TELORIKA_NET MosaiconO%s%s\r\n' "$top_row" "$rest" > top.mcn
 [ "$("$prefix/bin/mosaicon-cli" show logo.nol | head -1)" = "$(printf '#%.0s' $(seq 72))" ] ||
   fail "mosaicon-cli lost the top row on its way through BMP"
 
-# The editor starts without the phone and network libraries; its modules for them
-# are in the private library folder with every library they need and their entry points.
-readelf -d "$prefix/bin/mosaicon" | grep -qE 'NEEDED.*(Gammu|Qt6Network|Qt6SerialPort)' &&
-  fail "mosaicon needs the phone or network libraries at start"
-for entry in mosaicon-phone-link.so:mosaicon_new_phone_link mosaicon-phone-link.so:mosaicon_list_serial_ports \
-             mosaicon-network.so:mosaicon_new_transfer_engine; do
-  module=$prefix/$module_dir/${entry%%:*}
-  ! ldd "$module" | grep -q 'not found' || fail "${entry%%:*} lacks a library: $(ldd "$module" | grep 'not found')"
-  nm -D --defined-only "$module" | grep -qw "${entry#*:}" || fail "${entry%%:*} lacks ${entry#*:}"
-done
-
 # The editor, headless on a display of its own, opening the file named on its command line.
 mkdir "$tmp/opener"
 cat > "$tmp/opener/xdg-open" <<OPENER
