@@ -1,14 +1,19 @@
-// The bare Qt window that the editor's start-up is measured against (bench_startup):
-// a program of its own that links Qt Widgets alone and shows one empty window the
-// size of the editor's.
+// The bare Qt window that the editor's start-up is measured against: a program of its
+// own that links Qt Widgets alone, started the same way as the editor's child.
+#include "first_frame.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QLabel>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.resize(493, 410);
-    w.show();
+    FirstFrame watcher;
+    // With "text": what any window pays for its first line of text.
+    QWidget* w = argc > 1 && std::strcmp(argv[1], "text") == 0 ? new QLabel(QStringLiteral("Mosaicon")) : new QWidget;
+    w->resize(493, 410);
+    w->installEventFilter(&watcher);
+    w->show();
     return QApplication::exec();
 }

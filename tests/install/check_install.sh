@@ -20,7 +20,6 @@ prefix=$tmp/usr
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/mosaicon bin/mosaicon-cli bin/mosaicon-phone bin/mosaicon-server "$module_dir/mosaicon-pictures.so" \
-         "$module_dir/mosaicon-phone-link.so" "$module_dir/mosaicon-network.so" \
          share/mosaicon/hand.ICO share/mosaicon/help/help.htm \
          share/applications/net.telorika.Mosaicon.desktop share/metainfo/net.telorika.Mosaicon.metainfo.xml \
          share/mime/packages/mosaicon.xml share/icons/hicolor/scalable/apps/mosaicon.svg; do
