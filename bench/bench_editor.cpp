@@ -1,10 +1,7 @@
-// Prints the editor's costs: start-up to the first shown frame (as a ratio to a bare
-// Qt window started the same way), Invert of all 1008 pixels, and a 100-cell left drag,
-// each including its repaint. CPU times are this thread's own.
+// Prints the editor's costs: Invert of all 1008 pixels, undo and redo, and a 100-cell
+// left drag, each including its repaint. CPU times are this thread's own. The start-up
+// is bench_startup's.
 #include "main_window/main_window.h"
-#include "platform/font_warmup.h"
-#include "platform/painted_icon_style.h"
-#include "first_frame.h"
 #include "timing.h"
 
 #include <QAction>
@@ -13,56 +10,10 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-// Child: the editor, started exactly as its main() starts it.
-int editor_first_frame(int argc, char** argv)
-{
-    FontWarmup fonts;
-    QApplication app(argc, argv);
-    const std::jthread font_list = fonts.application_ready();
-    use_program_look();
-    FirstFrame watcher;
-    static Module1 module1;
-    auto* form = new MainWindow(module1);
-    form->installEventFilter(&watcher);
-    form->show();
-    return QApplication::exec();
-}
-
-// Parent: time from spawning a child to the frame it reports.
-double startup_ms(const char* program, const char* mode)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* args[] = {const_cast<char*>(program), const_cast<char*>(mode), nullptr};
-    const double start = now_ms(CLOCK_MONOTONIC);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, args, environ) != 0)
-        return -1;
-    close(out[1]);
-    char buf[64] = {};
-    const ssize_t n = read(out[0], buf, sizeof buf - 1);
-    close(out[0]);
-    waitpid(pid, nullptr, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return n > 0 ? std::atof(buf) - start : -1;
-}
-
 void move_to(GridControl* grid, int row, int col, Qt::MouseButtons held)
 {
     const QPoint pos = grid->cell_rect(row, col).center();
@@ -83,39 +34,6 @@ long heap_in_use() { return static_cast<long>(mallinfo2().uordblks); }
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--first-frame") == 0)
-        return editor_first_frame(argc, argv);
-
-    // The bare window is a program of its own, linked with Qt Widgets alone. The order
-    // turns each round and the ratio is taken per round, so a busy moment hits both sides.
-    const int runs = 15;
-    std::vector<double> editor, bare, text, ratio, text_ratio;
-    for (int i = 0; i < runs; ++i) {
-        double e = 0, b = 0, t = 0;
-        if (i % 2 == 0) {
-            b = startup_ms(BARE_WINDOW, "bare");
-            t = startup_ms(BARE_WINDOW, "text");
-            e = startup_ms(argv[0], "--first-frame");
-        } else {
-            e = startup_ms(argv[0], "--first-frame");
-            t = startup_ms(BARE_WINDOW, "text");
-            b = startup_ms(BARE_WINDOW, "bare");
-        }
-        editor.push_back(e);
-        bare.push_back(b);
-        text.push_back(t);
-        ratio.push_back(e / b);
-        text_ratio.push_back(e / t);
-    }
-    const Stats e = stats(editor), b = stats(bare), t = stats(text), r = stats(ratio), tr = stats(text_ratio);
-    std::printf("start-up to first frame, %d interleaved rounds (ms, min/median/max)\n", runs);
-    std::printf("  bare Qt window                 %7.2f %7.2f %7.2f\n", b.min, b.median, b.max);
-    std::printf("  bare Qt window with one label  %7.2f %7.2f %7.2f\n", t.min, t.median, t.max);
-    std::printf("  editor                         %7.2f %7.2f %7.2f\n", e.min, e.median, e.max);
-    std::printf("  ratio per round, editor to bare window (min/median/max): %.3f %.3f %.3f (target <= 1.3)\n",
-                r.min, r.median, r.max);
-    std::printf("  ratio per round, editor to labelled window, median: %.3f\n", tr.median);
-
     QApplication app(argc, argv);
     Module1 module1;
     MainWindow form(module1);

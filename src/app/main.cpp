@@ -1,6 +1,6 @@
 #include "main_window/main_window.h"
 #include "mosaicon_config.h"
-#include "phone/link/gammu_link.h"
+#include "phone/link/module_link.h"
 #include "phone/link/worker_link.h"
 #include "platform/font_warmup.h"
 #include "platform/painted_icon_style.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         return 2;
     }
     Module1 module1;
-    MainWindow form(module1, make_worker_phone_link(make_gammu_phone_link));
+    MainWindow form(module1, make_worker_phone_link(make_module_phone_link));
     form.show();
     if (file)
         open_at_start(form, module1, *file);

@@ -2,13 +2,13 @@
 
 #include "dialogs/dialog_look.h"
 #include "phone/link/phone_announcements.h"
+#include "phone/link/serial_ports.h"
 #include "platform/image_button.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSerialPortInfo>
 
 QStringList port_entries()
 {
@@ -17,16 +17,12 @@ QStringList port_entries()
         if (!port.isEmpty() && !entries.contains(port))
             entries << port;
     };
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        add(info.portName());
-#else
+    for (const QString& port : serial_port_names()) {
         // COM1 to COM4 already stand for the first four.
         static const QStringList first_four{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyS1"),
                                             QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS3")};
-        if (!first_four.contains(info.systemLocation()))
-            add(info.systemLocation());
-#endif
+        if (!first_four.contains(port))
+            add(port);
     }
     for (const auto& phone : phone_announcements::list())
         add(QString::fromStdString(phone.device));

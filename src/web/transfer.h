@@ -9,7 +9,10 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+
+class TransferEngine;
 
 class Transfer : public QObject {
     Q_OBJECT
@@ -59,6 +62,7 @@ signals:
 
 private:
     std::function<QString()> base_address_;
+    std::unique_ptr<TransferEngine> engine_;  // Qt Network, from the first request on
     int waiting_ = 0;
     std::chrono::milliseconds limit_ = NO_ANSWER_LIMIT;
 };

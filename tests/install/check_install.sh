@@ -20,6 +20,7 @@ prefix=$tmp/usr
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for f in bin/mosaicon bin/mosaicon-cli bin/mosaicon-phone bin/mosaicon-server "$module_dir/mosaicon-pictures.so" \
+         "$module_dir/mosaicon-phone-link.so" "$module_dir/mosaicon-network.so" \
          share/mosaicon/hand.ICO share/mosaicon/help/help.htm \
          share/applications/net.telorika.Mosaicon.desktop share/metainfo/net.telorika.Mosaicon.metainfo.xml \
          share/mime/packages/mosaicon.xml share/icons/hicolor/scalable/apps/mosaicon.svg; do
@@ -80,6 +81,17 @@ printf 'TELORIKA_NET MosaiconO%s%s\r\n' "$top_row" "$rest" > top.mcn
 "$prefix/bin/mosaicon-cli" convert top.bmp logo.nol
 [ "$("$prefix/bin/mosaicon-cli" show logo.nol | head -1)" = "$(printf '#%.0s' $(seq 72))" ] ||
   fail "mosaicon-cli lost the top row on its way through BMP"
+
+# The editor starts without the phone and network libraries; its modules for them
+# are in the private library folder with every library they need and their entry points.
+readelf -d "$prefix/bin/mosaicon" | grep -qE 'NEEDED.*(Gammu|Qt6Network|Qt6SerialPort)' &&
+  fail "mosaicon needs the phone or network libraries at start"
+for entry in mosaicon-phone-link.so:mosaicon_new_phone_link mosaicon-phone-link.so:mosaicon_list_serial_ports \
+             mosaicon-network.so:mosaicon_new_transfer_engine; do
+  module=$prefix/$module_dir/${entry%%:*}
+  ! ldd "$module" | grep -q 'not found' || fail "${entry%%:*} lacks a library: $(ldd "$module" | grep 'not found')"
+  nm -D --defined-only "$module" | grep -qw "${entry#*:}" || fail "${entry%%:*} lacks ${entry#*:}"
+done
 
 # The editor, headless on a display of its own, opening the file named on its command line.
 mkdir "$tmp/opener"

@@ -11,6 +11,7 @@ dpkg-deb -c "$server"
 
 files=$(dpkg-deb -c "$editor")
 for f in ./usr/bin/mosaicon ./usr/bin/mosaicon-cli ./usr/bin/mosaicon-phone ./usr/lib/.*mosaicon/mosaicon-pictures.so \
+         ./usr/lib/.*mosaicon/mosaicon-phone-link.so ./usr/lib/.*mosaicon/mosaicon-network.so \
          ./usr/share/mosaicon/hand.ICO ./usr/share/mosaicon/help/help.htm \
          ./usr/share/applications/net.telorika.Mosaicon.desktop \
          ./usr/share/metainfo/net.telorika.Mosaicon.metainfo.xml ./usr/share/mime/packages/mosaicon.xml \
