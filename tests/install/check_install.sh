@@ -67,8 +67,9 @@ cd "$work"
 # --help and --version need no display.
 [ "$(env -u DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" --version)" = "mosaicon $version" ] ||
   fail "mosaicon --version"
-env -u DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" --help | grep -q '^Usage: mosaicon \[FILE\]' ||
-  fail "mosaicon --help"
+# Outputs are taken whole before grep -q: under pipefail its early exit would fail the writer.
+help=$(env -u DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/mosaicon" --help)
+grep -q '^Usage: mosaicon \[FILE\]' <<<"$help" || fail "mosaicon --help"
 for program in mosaicon-cli mosaicon-phone mosaicon-server; do
   [ "$("$prefix/bin/$program" --version)" = "$program $version" ] || fail "$program --version"
 done
@@ -84,13 +85,16 @@ printf 'TELORIKA_NET MosaiconO%s%s\r\n' "$top_row" "$rest" > top.mcn
 
 # The editor starts without the phone and network libraries; its modules for them
 # are in the private library folder with every library they need and their entry points.
-readelf -d "$prefix/bin/mosaicon" | grep -qE 'NEEDED.*(Gammu|Qt6Network|Qt6SerialPort)' &&
+needed=$(readelf -d "$prefix/bin/mosaicon")
+grep -qE 'NEEDED.*(Gammu|Qt6Network|Qt6SerialPort)' <<<"$needed" &&
   fail "mosaicon needs the phone or network libraries at start"
 for entry in mosaicon-phone-link.so:mosaicon_new_phone_link mosaicon-phone-link.so:mosaicon_list_serial_ports \
              mosaicon-network.so:mosaicon_new_transfer_engine; do
   module=$prefix/$module_dir/${entry%%:*}
-  ! ldd "$module" | grep -q 'not found' || fail "${entry%%:*} lacks a library: $(ldd "$module" | grep 'not found')"
-  nm -D --defined-only "$module" | grep -qw "${entry#*:}" || fail "${entry%%:*} lacks ${entry#*:}"
+  libraries=$(ldd "$module")
+  ! grep -q 'not found' <<<"$libraries" || fail "${entry%%:*} lacks a library: $(grep 'not found' <<<"$libraries")"
+  symbols=$(nm -D --defined-only "$module")
+  grep -qw "${entry#*:}" <<<"$symbols" || fail "${entry%%:*} lacks ${entry#*:}"
 done
 
 # The editor, headless on a display of its own, opening the file named on its command line.

@@ -28,15 +28,20 @@ done
 # Dependencies as dpkg-shlibdeps found them, plus those the scripts need.
 depends=$(dpkg-deb -f "$editor" Depends)
 [[ $depends == *libqt6widgets6* && $depends == *libqt6gui6* ]] || fail "editor depends on: $depends"
+# The phone and network modules are opened on first use, so only their own links name these.
+[[ $depends == *libgammu* && $depends == *libqt6network6* && $depends == *libqt6serialport6* ]] ||
+  fail "the editor's modules' libraries are not among its dependencies: $depends"
 depends=$(dpkg-deb -f "$server" Depends)
 [[ $depends == *adduser* && $depends == *libsqlite3-0* ]] || fail "server depends on: $depends"
 [[ $depends != *qt6* ]] || fail "the server needs no Qt: $depends"
-dpkg-deb --ctrl-tarfile "$server" | tar -t | grep -q postinst || fail "server has no postinst"
+# Outputs are taken whole before grep -q: under pipefail its early exit would fail the writer.
+control=$(dpkg-deb --ctrl-tarfile "$server" | tar -t)
+grep -q postinst <<<"$control" || fail "server has no postinst"
 unit=$(dpkg-deb --fsys-tarfile "$server" | tar -xO ./usr/lib/systemd/system/mosaicon-server.service)
 grep -qx 'ExecStart=/usr/bin/mosaicon-server --db /var/lib/mosaicon/logos.db' <<<"$unit" ||
   fail "the unit starts: $(grep ExecStart <<<"$unit")"
 for program in mosaicon-cli mosaicon-phone; do
-  dpkg-deb -f "$editor" Description | grep -q "$program" || fail "the editor's description names no $program"
+  grep -q "$program" <<<"$(dpkg-deb -f "$editor" Description)" || fail "the editor's description names no $program"
 done
 echo "packages hold what they should"
 
@@ -64,6 +69,11 @@ unshare --mount --propagation private bash -euo pipefail -c '
   [ "$(stat -c %U:%G:%a /var/lib/mosaicon)" = mosaicon:mosaicon:750 ] ||
     fail "/var/lib/mosaicon is $(stat -c %U:%G:%a /var/lib/mosaicon)"
   [ "$(getent passwd mosaicon | cut -d: -f6)" = /var/lib/mosaicon ] || fail "the user: $(getent passwd mosaicon)"
+  for module in /usr/lib/*mosaicon/*.so /usr/lib/*/mosaicon/*.so; do
+    [ -e "$module" ] || continue
+    libraries=$(ldd "$module")
+    ! grep -q "not found" <<<"$libraries" || fail "$module: $(grep "not found" <<<"$libraries")"
+  done
   [ "$(/usr/bin/mosaicon-phone --version)" = "mosaicon-phone $(dpkg-deb -f "$editor" Version)" ] ||
     fail "mosaicon-phone --version"
   dpkg --purge mosaicon-server mosaicon >"$trial/purge.log" 2>&1 || { cat "$trial/purge.log" >&2; fail "dpkg --purge"; }
