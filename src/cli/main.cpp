@@ -76,13 +76,16 @@ files::LogoFile decode_picture(QByteArrayView bytes)
     static const auto decode = reinterpret_cast<mosaicon_decode_picture_fn>(module.resolve(MOSAICON_DECODE_PICTURE));
     if (!decode)
         throw files::DecodeError(QStringLiteral("cannot read pictures: ") + module.errorString());
-    std::string bits(logo::PIXELS, '0');
+    std::string pixels(std::size_t(files::MAX_SIDE) * files::MAX_SIDE, '0');
     char reason[512];
-    files::LogoFile read;
-    if (decode(bytes.data(), bytes.size(), bits.data(), &read.width, &read.height, reason, sizeof reason) != 0)
+    int width = 0, height = 0;
+    if (decode(bytes.data(), bytes.size(), pixels.data(), &width, &height, reason, sizeof reason) != 0)
         throw files::DecodeError(QString::fromUtf8(reason));
-    read.bitmap = logo::Bitmap::from_bits(bits);
-    return read;
+    files::Picture picture(width, height);
+    for (int y = 0, at = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.set_pixel(x, y, pixels[std::size_t(at++)] == '1');
+    return files::LogoFile::of(std::move(picture), width, height);
 }
 
 const files::Format& type_option(const QByteArray& value, bool writing)

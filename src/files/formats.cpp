@@ -26,6 +26,7 @@ LogoFile lenient(const std::string& bits)
 {
     LogoFile read;
     read.bitmap = logo::Bitmap::from_bits(bits);
+    read.picture = Picture(read.bitmap);
     const bool any = std::any_of(bits.begin(), bits.end(), [](char c) { return c == '0' || c == '1'; });
     read.pixels_held = any ? static_cast<int>(std::min<std::size_t>(bits.size(), logo::PIXELS)) : 0;
     read.bits_read = bits;
@@ -46,6 +47,16 @@ QString nol_network_code(QByteArrayView file)
     return (country != 0 || network != 0) && logo::is_network_code(code.toStdString()) ? code : QString();
 }
 }  // namespace
+
+LogoFile LogoFile::of(Picture picture, int width, int height)
+{
+    LogoFile read;
+    read.bitmap = picture.top_left();
+    read.width = width;
+    read.height = height;
+    read.picture = std::move(picture);
+    return read;
+}
 
 QString kind_name(Kind kind)
 {
@@ -80,6 +91,8 @@ std::span<const Format> formats()
          [](const logo::Bitmap& b, Kind) { return wbmp_bytes(b); }},
         {".xpm"_L1, "XPM files"_L1, "XPM filetype"_L1, {}, false, read_xpm, [](const logo::Bitmap& b, Kind) { return xpm_bytes(b); }},
         {".png"_L1, "PNG files"_L1, "PNG filetype"_L1, {}, true, nullptr, [](const logo::Bitmap& b, Kind) { return png_bytes(b); }},
+        {".nsl"_L1, "NSL files"_L1, {}, {}, false, read_nsl, nullptr},
+        {".npm"_L1, "NPM files"_L1, {}, {}, false, read_npm, nullptr},
     };
     return table;
 }
@@ -209,17 +222,15 @@ QByteArray bmp_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdStr
 
 std::optional<LogoFile> read_plain_bmp(QByteArrayView file)
 {
-    std::optional<logo::Bitmap> plain = bytes::plain_bmp(view(file));
+    std::optional<Picture> plain = bytes::plain_bmp_picture(view(file));
     if (!plain)
         return std::nullopt;
-    // The picture's size, from the header plain_bmp has checked: the old core header
-    // has 16-bit fields, every later one 32-bit.
+    // The picture's size, from the header plain_bmp_picture has checked: the old core
+    // header has 16-bit fields, every later one 32-bit.
     const bool core = qFromLittleEndian<quint32>(file.data() + 14) == 12;
-    LogoFile read;
-    read.bitmap = *plain;
-    read.width = core ? qFromLittleEndian<quint16>(file.data() + 18) : qFromLittleEndian<qint32>(file.data() + 18);
-    read.height = std::abs(core ? qFromLittleEndian<qint16>(file.data() + 20) : qFromLittleEndian<qint32>(file.data() + 22));
-    return read;
+    const int width = core ? qFromLittleEndian<quint16>(file.data() + 18) : qFromLittleEndian<qint32>(file.data() + 18);
+    const int height = std::abs(core ? qFromLittleEndian<qint16>(file.data() + 20) : qFromLittleEndian<qint32>(file.data() + 22));
+    return LogoFile::of(std::move(*plain), width, height);
 }
 
 LogoFile decode_logo(QByteArrayView bytes, const Format& type, PictureDecoder pictures)

@@ -3,6 +3,7 @@
 // Only QtCore: the command-line tool starts without the GUI libraries for these.
 #pragma once
 
+#include "files/logo_bytes.h"
 #include "model/logo.h"
 
 #include <QByteArray>
@@ -59,20 +60,27 @@ private:
 enum class Kind { unknown, operator_logo, caller_logo, startup_logo, picture_image };
 QString kind_name(Kind kind);  // "operator logo", ..., "kind not stated"
 
-// A logo file as read: its logo (the top-left 72 x 14 of the file's picture) and what
-// the file carries beside the pixels.
+// A logo file as read: its logo (the top-left 72 x 14 of the file's picture), the whole
+// picture, and what the file carries beside the pixels.
 struct LogoFile {
     logo::Bitmap bitmap;
     int width = logo::WIDTH;  // of the picture the file holds
     int height = logo::HEIGHT;
+    // Every pixel of it; of a picture over MAX_SIDE a side, the top-left MAX_SIDE x MAX_SIDE.
+    Picture picture{logo::Bitmap()};
     Kind kind = Kind::unknown;
     QString network_code;  // "230 02" where the file names one
+    QString text;          // a picture message's text, where the file holds one
     // NOL and MCN are read leniently: how many of the logo's pixels the file held, and
     // the bit string as read, short or odd, which the editor's buffer keeps.
     int pixels_held = logo::PIXELS;
     std::optional<std::string> bits_read;
 
     bool larger() const { return width > logo::WIDTH || height > logo::HEIGHT; }
+    // The file's picture, whose sides are width x height (larger than the picture's own
+    // where that was cut to MAX_SIDE); the logo is its top-left.
+    static LogoFile of(Picture picture, int width, int height);
+    static LogoFile of(Picture picture) { return of(picture, picture.width(), picture.height()); }
 };
 
 // A file whose bytes are not the type they were read as, and why.
@@ -131,8 +139,6 @@ void open_regular(QFile& file, const Path& path);
 // may be larger, up to MAX_PICTURE_FILE.
 inline constexpr qint64 MAX_LOGO_FILE = 4 << 20;
 inline constexpr qint64 MAX_PICTURE_FILE = 64 << 20;
-// Sides of the pictures logo files hold; beyond them a header is taken as damaged.
-inline constexpr int MAX_SIDE = 1024;
 // A file's bytes, or FileError when it cannot be read or is larger than `limit`.
 QByteArray read_bytes(const Path& path, qint64 limit);
 QByteArray read_head(const Path& path);  // up to MAX_LOGO_FILE
@@ -153,6 +159,8 @@ LogoFile read_nlm(QByteArrayView file);
 LogoFile read_otb(QByteArrayView file);
 LogoFile read_wbmp(QByteArrayView file);
 LogoFile read_xpm(QByteArrayView file);
+LogoFile read_nsl(QByteArrayView file);
+LogoFile read_npm(QByteArrayView file);
 // The uncompressed one-bit BMP, as Qt reads it; no value for any other BMP.
 std::optional<LogoFile> read_plain_bmp(QByteArrayView file);
 

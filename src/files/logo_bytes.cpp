@@ -4,6 +4,32 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace files {
+
+Picture::Picture(int width, int height)
+    : width_(std::clamp(width, 0, MAX_SIDE)), height_(std::clamp(height, 0, MAX_SIDE)),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))
+{
+}
+
+Picture::Picture(const logo::Bitmap& logo) : Picture(logo::WIDTH, logo::HEIGHT)
+{
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            pixels_[index(x, y)] = logo.pixel(x, y);
+}
+
+logo::Bitmap Picture::top_left() const
+{
+    logo::Bitmap out;
+    for (int y = 0; y < std::min(height_, logo::HEIGHT); ++y)
+        for (int x = 0; x < std::min(width_, logo::WIDTH); ++x)
+            out.set_pixel(x, y, pixels_[index(x, y)]);
+    return out;
+}
+
+}  // namespace files
+
 namespace files::bytes {
 
 namespace {
@@ -125,7 +151,7 @@ std::string mcn_bits(std::string_view file)
     return logo::from_hex_to_bin(std::string_view(text).substr(std::min(text.size(), MCN_MAGIC_SIZE)));
 }
 
-std::optional<logo::Bitmap> plain_bmp(std::string_view file)
+std::optional<Picture> plain_bmp_picture(std::string_view file)
 {
     if (file.size() < 26 || !file.starts_with("BM"))
         return std::nullopt;
@@ -190,15 +216,25 @@ std::optional<logo::Bitmap> plain_bmp(std::string_view file)
         return logo::rgb(byte(at + 2), byte(at + 1), byte(at));
     };
 
-    logo::Bitmap out;
-    const std::int64_t columns = std::min<std::int64_t>(width, logo::WIDTH);
-    for (std::size_t y = 0; y < rows; ++y) {
-        const std::size_t row = top_down ? y : static_cast<std::size_t>(height) - 1 - y;
-        for (std::int64_t x = 0; x < columns; ++x)
+    Picture out(static_cast<int>(std::min<std::int64_t>(width, MAX_SIDE)), static_cast<int>(std::min<std::int64_t>(height, MAX_SIDE)));
+    const std::size_t rows_held = (file.size() - pixel_data) / row_size;
+    for (int y = 0; y < out.height(); ++y) {
+        const std::size_t row = top_down ? static_cast<std::size_t>(y) : static_cast<std::size_t>(height - 1 - y);
+        if (row >= rows_held)
+            continue;
+        for (int x = 0; x < out.width(); ++x)
             if (logo::is_dark(colour(row, x)))
-                out.set_pixel(static_cast<int>(x), static_cast<int>(y));
+                out.set_pixel(x, y);
     }
     return out;
+}
+
+std::optional<logo::Bitmap> plain_bmp(std::string_view file)
+{
+    const std::optional<Picture> picture = plain_bmp_picture(file);
+    if (!picture)
+        return std::nullopt;
+    return picture->top_left();
 }
 
 }  // namespace files::bytes

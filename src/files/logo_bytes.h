@@ -9,6 +9,44 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace files {
+
+// Sides of the pictures logo files hold; beyond them a header is taken as damaged. Of a
+// larger picture (a photo opened as a BMP) the top-left MAX_SIDE x MAX_SIDE is kept.
+inline constexpr int MAX_SIDE = 1024;
+
+// A picture of one-bit pixels of any size up to MAX_SIDE a side: the whole of what a
+// file holds, where a logo is its top-left 72 x 14.
+class Picture {
+public:
+    Picture() = default;
+    Picture(int width, int height);  // every pixel clear; sides kept within 0 to MAX_SIDE
+    explicit Picture(const logo::Bitmap& logo);  // 72 x 14
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool pixel(int x, int y) const { return on_picture(x, y) && pixels_[index(x, y)]; }
+    void set_pixel(int x, int y, bool set = true)
+    {
+        if (on_picture(x, y))
+            pixels_[index(x, y)] = set;
+    }
+    // The top-left 72 x 14, clear where the picture is smaller.
+    logo::Bitmap top_left() const;
+
+    bool operator==(const Picture&) const = default;
+
+private:
+    bool on_picture(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x); }
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<bool> pixels_;  // row by row
+};
+
+}  // namespace files
 
 namespace files::bytes {
 
@@ -26,8 +64,10 @@ std::string nol_bits(std::string_view file);
 std::string mcn_bits(std::string_view file);
 
 // An uncompressed BMP of 1, 4, 8, 16, 24 or 32 bits per pixel, placed top-left and
-// unscaled on white, its top-left 72 x 14 pixels read by the dark-pixel rule; no
-// value for anything else (a compressed BMP is left to the picture readers).
+// unscaled on white, read by the dark-pixel rule: the whole picture, or its top-left 72 x
+// 14 pixels; no value for anything else (a compressed BMP is left to the picture
+// readers). Rows past the logo's 14 that the file does not hold are clear.
+std::optional<Picture> plain_bmp_picture(std::string_view file);
 std::optional<logo::Bitmap> plain_bmp(std::string_view file);
 
 }  // namespace files::bytes

@@ -4,6 +4,7 @@
 #include "files/formats.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <array>
 #include <vector>
@@ -38,17 +39,15 @@ void check_length(QByteArrayView file, qint64 at, qint64 bytes, int width, int h
                               .arg(std::max<qint64>(file.size() - at, 0)));
 }
 
-// The top-left 72 x 14 of a picture whose pixels `set(x, y)` tells.
+// A picture whose pixels `set(x, y)` tells; its sides have been checked.
 template <typename Set>
 LogoFile picture(int width, int height, Set set)
 {
-    LogoFile read;
-    read.width = width;
-    read.height = height;
-    for (int y = 0; y < std::min(height, logo::HEIGHT); ++y)
-        for (int x = 0; x < std::min(width, logo::WIDTH); ++x)
-            read.bitmap.set_pixel(x, y, set(x, y));
-    return read;
+    Picture read(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            read.set_pixel(x, y, set(x, y));
+    return LogoFile::of(std::move(read));
 }
 
 bool bit_at(QByteArrayView bytes, qint64 index)
@@ -185,6 +184,68 @@ LogoFile read_wbmp(QByteArrayView file)
 
 QByteArray wbmp_bytes(const logo::Bitmap& bitmap) { return bytes_of({0, 0, logo::WIDTH, logo::HEIGHT}) + packed(bitmap, false); }
 
+// NSL, the startup logo file: "FORM" and a 16-bit size, then blocks of a four-letter
+// name and a 16-bit big-endian size. "NSLD" holds the 84 x 48 logo in 504 bytes, six
+// bands of eight rows, a byte a column, the least significant bit on top; other blocks
+// (the saving program's "VERS") are skipped, as gammu skips them.
+LogoFile read_nsl(QByteArrayView file)
+{
+    check_magic(file, "FORM", "an NSL");
+    constexpr int WIDTH = 84, HEIGHT = 48, BYTES = WIDTH * HEIGHT / 8;
+    for (qint64 at = 6;;) {
+        if (file.size() < at + 6)
+            throw DecodeError(QStringLiteral("truncated: no startup logo in its %1 bytes").arg(file.size()));
+        const QByteArrayView name = file.sliced(at, 4);
+        const qint64 size = qFromBigEndian<quint16>(file.data() + at + 4);
+        at += 6;
+        if (name != "NSLD") {
+            if (file.size() < at + size)
+                throw DecodeError(QStringLiteral("truncated: a block of %1 bytes is cut short").arg(size));
+            at += size;
+            continue;
+        }
+        if (size != BYTES)
+            throw DecodeError(QStringLiteral("a startup logo of %1 bytes: NSL files hold %2 (%3 x %4 pixels)")
+                                  .arg(size)
+                                  .arg(BYTES)
+                                  .arg(WIDTH)
+                                  .arg(HEIGHT));
+        check_length(file, at, BYTES, WIDTH, HEIGHT);
+        LogoFile read = picture(WIDTH, HEIGHT, [&](int x, int y) {
+            return (static_cast<unsigned char>(file[at + (y / 8) * WIDTH + x]) >> (y % 8)) & 1;
+        });
+        read.kind = Kind::startup_logo;
+        return read;
+    }
+}
+
+// NPM, the picture message file as netpbm writes it: "NPM", 0, the text's length, 0,
+// the text, width, height, three bytes (1, 1, 0), then each row's bits from a new byte.
+LogoFile read_npm(QByteArrayView file)
+{
+    check_magic(file, "NPM", "an NPM");
+    if (file.size() < 6)
+        throw DecodeError(QStringLiteral("truncated: %1 bytes, the header alone takes 11").arg(file.size()));
+    const qint64 text = static_cast<unsigned char>(file[4]);
+    const qint64 at = 6 + text + 5;
+    if (file.size() < at)
+        throw DecodeError(QStringLiteral("truncated: %1 bytes, the header takes %2").arg(file.size()).arg(at));
+    const int width = static_cast<unsigned char>(file[6 + text]);
+    const int height = static_cast<unsigned char>(file[6 + text + 1]);
+    check_size(width, height);
+    const qint64 row = (width + 7) / 8;
+    check_length(file, at, row * height, width, height);
+    LogoFile read = picture(width, height, [&](int x, int y) { return bit_at(file.sliced(at + y * row), x); });
+    read.kind = Kind::picture_image;
+    // Phones of the time wrote Latin-1; a text that is valid UTF-8 is taken as that.
+    const QByteArrayView words = file.sliced(6, text);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    read.text = utf8(words);
+    if (utf8.hasError())
+        read.text = QString::fromLatin1(words);
+    return read;
+}
+
 // XPM of two colours, one character a pixel, as gammu writes it. Any XPM of up to 256
 // colours and two characters a pixel is read; a colour is set by the dark-pixel rule,
 // and "None" shows the white behind it.
@@ -308,8 +369,8 @@ LogoFile read_xpm(QByteArrayView file)
     for (qint64 y = 0; y < height; ++y)
         if (strings[1 + colours + y].size() < width * cpp)
             throw DecodeError(QStringLiteral("truncated: row %1 is short").arg(y + 1));
-    for (qint64 y = 0; y < std::min<qint64>(height, logo::HEIGHT); ++y)
-        for (qint64 x = 0; x < std::min<qint64>(width, logo::WIDTH); ++x)
+    for (qint64 y = 0; y < height; ++y)
+        for (qint64 x = 0; x < width; ++x)
             if (table[std::size_t(key(strings[1 + colours + y], x * cpp))] < 0)
                 throw DecodeError(QStringLiteral("row %1 uses a colour the file does not list").arg(y + 1));
     return picture(int(width), int(height), [&](int x, int y) {

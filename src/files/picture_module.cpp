@@ -6,13 +6,15 @@
 
 #include <cstring>
 
-extern "C" Q_DECL_EXPORT int mosaicon_decode_picture(const char* data, long long size, char* bits, int* width,
+extern "C" Q_DECL_EXPORT int mosaicon_decode_picture(const char* data, long long size, char* pixels, int* width,
                                                      int* height, char* reason, int reason_size)
 {
     try {
         const files::LogoFile read = files::decode_picture(QByteArrayView(data, static_cast<qsizetype>(size)));
-        const std::string text = read.bitmap.bits();
-        std::memcpy(bits, text.data(), logo::PIXELS);
+        const files::Picture& p = read.picture;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x)
+                *pixels++ = p.pixel(x, y) ? '1' : '0';
         *width = read.width;
         *height = read.height;
         return 0;

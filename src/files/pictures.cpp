@@ -60,13 +60,10 @@ LogoFile decode_picture(QByteArrayView bytes)
     const QImage image = decode_image(buffer, error);
     if (image.isNull())
         throw DecodeError(error);
-    QImage surface = blank_surface();
+    QImage surface(std::min(image.width(), MAX_SIDE), std::min(image.height(), MAX_SIDE), QImage::Format_RGB32);
+    surface.fill(Qt::white);
     place_picture(surface, image);
-    LogoFile read;
-    read.bitmap = logo_of_picture(surface);
-    read.width = image.width();
-    read.height = image.height();
-    return read;
+    return LogoFile::of(picture_of(surface), image.width(), image.height());
 }
 
 LogoFile read_logo(const Path& path, const Format* type)
@@ -105,19 +102,19 @@ void place_picture(QImage& surface, const QImage& picture)
         }
 }
 
-logo::Bitmap logo_of_picture(const QImage& surface)
+Picture picture_of(const QImage& surface)
 {
-    logo::Bitmap result;
-    const int w = std::min(surface.width(), logo::WIDTH);
-    const int h = std::min(surface.height(), logo::HEIGHT);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    Picture result(surface.width(), surface.height());
+    for (int y = 0; y < result.height(); ++y)
+        for (int x = 0; x < result.width(); ++x) {
             const QRgb p = surface.pixel(x, y);
             if (logo::is_dark(logo::rgb(qRed(p), qGreen(p), qBlue(p))))
                 result.set_pixel(x, y);
         }
     return result;
 }
+
+logo::Bitmap logo_of_picture(const QImage& surface) { return picture_of(surface).top_left(); }
 
 std::optional<logo::Bitmap> read_picture_logo(const Path& path)
 {

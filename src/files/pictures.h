@@ -9,9 +9,11 @@ namespace files {
 
 // Pictures. read_picture decodes any picture Qt reads (first frame), within the
 // reader's allocation limit. place_picture draws it top-left and unscaled over what
-// the surface holds; logo_of_picture applies the dark-pixel rule to 72 x 14 pixels.
+// the surface holds; picture_of applies the dark-pixel rule to every pixel of a surface,
+// logo_of_picture to its top-left 72 x 14.
 QImage read_picture(const Path& path);
 void place_picture(QImage& surface, const QImage& picture);
+Picture picture_of(const QImage& surface);
 logo::Bitmap logo_of_picture(const QImage& surface);
 QImage blank_surface();  // 72 x 14, white
 

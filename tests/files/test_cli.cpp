@@ -72,7 +72,7 @@ void TestCli::initTestCase()
                     fixtures::Gif(72, 14, {qRgb(255, 255, 255), qRgb(0, 0, 0)}).frame(fixtures::indices(s, 72, 14), true).bytes());
     fixtures::write(tmp.filePath("junk.gif"), "GIF89a and nothing else");
     fixtures::write(tmp.filePath("short.mcn"), "TELORIKA_NET MosaiconOF");
-    for (const char* peer : {"gammu.ngg", "startup.nlm", "gammu.nol"})
+    for (const char* peer : {"gammu.ngg", "startup.nlm", "gammu.nol", "startup.nsl", "picture.npm"})
         QVERIFY(QFile::copy(QStringLiteral(MOSAICON_PEERS "/") + QLatin1StringView(peer), tmp.filePath(QLatin1StringView(peer))));
     QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("backup.mcn.d")));
     QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics.gif.d")));
@@ -290,11 +290,14 @@ void TestCli::batch_converts_into_a_folder()
 
 void TestCli::info_describes_each_file()
 {
-    const Run r = cli({"info", "a.nol", "gammu.nol", "startup.nlm", "a.bmp", "short.mcn", "gone.nol"}, tmp.path());
+    const Run r = cli({"info", "a.nol", "gammu.nol", "startup.nlm", "startup.nsl", "picture.npm", "a.bmp", "short.mcn", "gone.nol"},
+                      tmp.path());
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QByteArray("a.nol: nol, 72 x 14, operator logo, network 230 02\n"
                                "gammu.nol: nol, 72 x 14, operator logo, network 260 01\n"
                                "startup.nlm: nlm, 84 x 48, startup logo\n"
+                               "startup.nsl: nsl, 84 x 48, startup logo\n"
+                               "picture.npm: npm, 72 x 28, picture message\n"
                                "a.bmp: bmp, 100 x 20, kind not stated\n"
                                "short.mcn: mcn, 72 x 14, kind not stated, short: 4 of 1008 pixels\n"));
     QVERIFY2(r.err.contains("gone.nol") && r.err.count('\n') == 1, r.err.constData());

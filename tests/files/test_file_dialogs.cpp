@@ -587,11 +587,12 @@ void TestFileDialogs::the_phone_logo_types_follow_the_old_ones()
     e.scripts.push_back([&](QDialog& d) {
         const Controls f(d);
         const QStringList types{"NOL files", "BMP files", "GIF files", "MCN files", "NGG files", "NLM files",
-                                "OTB files", "WBMP files", "XPM files", "PNG files", "All logo files"};
+                                "OTB files", "WBMP files", "XPM files", "PNG files", "NSL files", "NPM files",
+                                "All logo files"};
         QCOMPARE(f.Combo1->count(), types.size());
         for (int i = 0; i < types.size(); ++i)
             QCOMPARE(f.Combo1->itemText(i), types[i]);
-        choose(f.Combo1, 10);
+        choose(f.Combo1, 12);
         QCOMPARE(f.File1->files(), (QStringList{"a.nol", "b.bmp", "big.wbmp", "broken.gif", "c.gif", "d.mcn", "f.ngg",
                                                 "LOGO.NOL", "Mixed.Nol"}));
         click(f.File1, QStringLiteral("f.ngg"));

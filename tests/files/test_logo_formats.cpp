@@ -105,24 +105,30 @@ void TestLogoFormats::we_read_what_the_peers_write_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<files::Kind>("kind");
     QTest::addColumn<QString>("network");
+    QTest::addColumn<QList<QPoint>>("beyond");  // the pixels set outside the top-left 72 x 14
     const std::string s = sample_bits();
-    const QSize logo(72, 14), startup(84, 48);
+    const QSize logo(72, 14), startup(84, 48), message(72, 28);
+    const QList<QPoint> none, startup_strays{{80, 20}, {83, 47}}, message_strays{{71, 27}};
     using K = files::Kind;
-    QTest::newRow("gammu NGG") << peer_file("gammu.ngg") << s << logo << K::caller_logo << "";
-    QTest::newRow("netpbm NGG, with its trailer") << peer_file("netpbm.ngg") << s << logo << K::caller_logo << "";
-    QTest::newRow("gammu NLM") << peer_file("gammu.nlm") << s << logo << K::operator_logo << "";
-    QTest::newRow("gammu NLM of a caller logo") << peer_file("gammu-caller.nlm") << s << logo << K::caller_logo << "";
-    QTest::newRow("gammu NOL") << peer_file("gammu.nol") << s << logo << K::operator_logo << "260 01";
-    QTest::newRow("netpbm NOL") << peer_file("netpbm.nol") << s << logo << K::operator_logo << "260 01";
-    QTest::newRow("gammu XPM") << peer_file("gammu.xpm") << s << logo << K::unknown << "";
-    QTest::newRow("netpbm WBMP") << peer_file("netpbm.wbmp") << s << logo << K::unknown << "";
+    QTest::newRow("gammu NGG") << peer_file("gammu.ngg") << s << logo << K::caller_logo << "" << none;
+    QTest::newRow("netpbm NGG, with its trailer") << peer_file("netpbm.ngg") << s << logo << K::caller_logo << "" << none;
+    QTest::newRow("gammu NLM") << peer_file("gammu.nlm") << s << logo << K::operator_logo << "" << none;
+    QTest::newRow("gammu NLM of a caller logo") << peer_file("gammu-caller.nlm") << s << logo << K::caller_logo << "" << none;
+    QTest::newRow("gammu NOL") << peer_file("gammu.nol") << s << logo << K::operator_logo << "260 01" << none;
+    QTest::newRow("netpbm NOL") << peer_file("netpbm.nol") << s << logo << K::operator_logo << "260 01" << none;
+    QTest::newRow("gammu XPM") << peer_file("gammu.xpm") << s << logo << K::unknown << "" << none;
+    QTest::newRow("netpbm WBMP") << peer_file("netpbm.wbmp") << s << logo << K::unknown << "" << none;
     // gammu stores set pixels as 1, which the standard shows white.
-    QTest::newRow("gammu WBMP, by the standard") << peer_file("gammu.wbmp") << inverse(s) << logo << K::unknown << "";
-    QTest::newRow("gammu BMP") << peer_file("gammu.bmp") << s << logo << K::unknown << "";
+    QTest::newRow("gammu WBMP, by the standard") << peer_file("gammu.wbmp") << inverse(s) << logo << K::unknown << "" << none;
+    QTest::newRow("gammu BMP") << peer_file("gammu.bmp") << s << logo << K::unknown << "" << none;
     // Larger pictures: the top-left 72 x 14; the pixels beyond it are set in the files.
-    QTest::newRow("netpbm NGG of 84 x 48") << peer_file("startup.ngg") << s << startup << K::caller_logo << "";
-    QTest::newRow("gammu NLM startup logo") << peer_file("startup.nlm") << s << startup << K::startup_logo << "";
-    QTest::newRow("netpbm WBMP of 84 x 48") << peer_file("startup.wbmp") << s << startup << K::unknown << "";
+    QTest::newRow("netpbm NGG of 84 x 48") << peer_file("startup.ngg") << s << startup << K::caller_logo << "" << startup_strays;
+    QTest::newRow("gammu NLM startup logo") << peer_file("startup.nlm") << s << startup << K::startup_logo << "" << startup_strays;
+    QTest::newRow("netpbm WBMP of 84 x 48") << peer_file("startup.wbmp") << s << startup << K::unknown << "" << startup_strays;
+    QTest::newRow("gammu NSL startup logo") << peer_file("startup.nsl") << s << startup << K::startup_logo << "" << startup_strays;
+    QTest::newRow("netpbm NPM picture message") << peer_file("picture.npm") << s << message << K::picture_image << "" << message_strays;
+    QTest::newRow("netpbm BMP of 84 x 48") << peer_file("startup.bmp") << s << startup << K::unknown << "" << startup_strays;
+    QTest::newRow("netpbm PNG of 84 x 48") << peer_file("startup.png") << s << startup << K::unknown << "" << startup_strays;
 }
 
 void TestLogoFormats::we_read_what_the_peers_write()
@@ -132,12 +138,20 @@ void TestLogoFormats::we_read_what_the_peers_write()
     QFETCH(QSize, size);
     QFETCH(files::Kind, kind);
     QFETCH(QString, network);
+    QFETCH(QList<QPoint>, beyond);
     const files::LogoFile read = files::read_logo(file);
     QCOMPARE(read.bitmap.bits(), bits);
     QCOMPARE(QSize(read.width, read.height), size);
     QCOMPARE(read.kind, kind);
     QCOMPARE(read.network_code, network);
     QCOMPARE(read.pixels_held, logo::PIXELS);
+    QCOMPARE(read.text, file.endsWith(u".npm") ? QStringLiteral("Hello") : QString());
+    // The whole picture is kept: the logo top-left, the strays beyond it, nothing else.
+    QCOMPARE(QSize(read.picture.width(), read.picture.height()), size);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            QVERIFY2(read.picture.pixel(x, y) == (read.bitmap.pixel(x, y) || beyond.contains(QPoint(x, y))),
+                     qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
 }
 
 void TestLogoFormats::we_write_what_gammu_writes_data()
@@ -280,6 +294,16 @@ void TestLogoFormats::malformed_files_are_refused_data()
     QTest::newRow("XPM, unknown colour") << "f.xpm" << QByteArray(xpm).replace("c #000000\"", "c chartreuse\"") << "chartreuse";
     QTest::newRow("XPM, a pixel of no colour") << "g.xpm" << QByteArray(xpm).replace("\"#####.#", "\"#####X#") << "row 2";
     QTest::newRow("XPM, no size") << "h.xpm" << QByteArray("/* XPM */ static char * x[] = { \"a b c\" };") << "size";
+    const QByteArray nsl = fixtures::read(peer_file("startup.nsl")), npm = fixtures::read(peer_file("picture.npm"));
+    QTest::newRow("NSL, wrong magic") << "a.nsl" << with(nsl, 0, "FROM") << "not an NSL file";
+    QTest::newRow("NSL, truncated") << "b.nsl" << nsl.left(400) << "truncated";
+    QTest::newRow("NSL, a logo of another size") << "c.nsl" << with(nsl, 10, QByteArray("\x02\x00", 2)) << "512 bytes";
+    QTest::newRow("NSL, no logo block") << "d.nsl" << with(nsl, 6, "VERS") << "truncated: no startup logo";
+    QTest::newRow("NSL, a block longer than the file") << "e.nsl" << with(nsl, 6, QByteArray("VERS\xFF\xFF")) << "cut short";
+    QTest::newRow("NPM, wrong magic") << "a.npm" << with(npm, 0, "NLM") << "not an NPM file";
+    QTest::newRow("NPM, truncated") << "b.npm" << npm.chopped(1) << "truncated";
+    QTest::newRow("NPM, a text longer than the file") << "c.npm" << npm.left(10) << "truncated";
+    QTest::newRow("NPM, height 0") << "d.npm" << with(npm, 12, QByteArray(1, '\0')) << "72 x 0";
     QTest::newRow("PNG, truncated") << "a.png" << files::png_bytes(sample()).left(40) << "";
     QTest::newRow("PNG, no picture") << "b.png" << QByteArray("\x89PNG nothing") << "";
 }
@@ -324,6 +348,7 @@ void TestLogoFormats::every_reader_survives_damaged_files()
 {
     // Each reader either reads or refuses, whatever the bytes: cut, flipped, stretched,
     // duplicated. Run under the sanitizers, a read past the end or an overflow fails.
+    // What is read is whole: its picture as large as the file says, within the limit.
     const std::vector<std::pair<QByteArray, const files::Format*>> seeds = {
         {files::nol_bytes(sample()), files::format_named(u"nol")},
         {fixtures::read(peer_file("netpbm.nol")), files::format_named(u"nol")},
@@ -334,6 +359,9 @@ void TestLogoFormats::every_reader_survives_damaged_files()
         {fixtures::read(peer_file("startup.wbmp")), files::format_named(u"wbmp")},
         {files::xpm_bytes(sample()), files::format_named(u"xpm")},
         {files::bmp_bytes(sample()), files::format_named(u"bmp")},
+        {fixtures::read(peer_file("startup.bmp")), files::format_named(u"bmp")},
+        {fixtures::read(peer_file("startup.nsl")), files::format_named(u"nsl")},
+        {fixtures::read(peer_file("picture.npm")), files::format_named(u"npm")},
     };
     QRandomGenerator random(17);
     int read = 0, refused = 0;
@@ -364,10 +392,14 @@ void TestLogoFormats::every_reader_survives_damaged_files()
             }
             try {
                 // A BMP that is not the plain one-bit form goes to Qt's reader, which is not ours to fuzz.
-                if (type->picture)
-                    read += files::read_plain_bmp(bytes).has_value();
-                else
-                    read += (files::decode_logo(bytes, *type, nullptr), 1);
+                const std::optional<files::LogoFile> got =
+                    type->picture ? files::read_plain_bmp(bytes) : files::decode_logo(bytes, *type, nullptr);
+                if (got) {
+                    ++read;
+                    QCOMPARE(got->picture.width(), std::min(got->width, files::MAX_SIDE));
+                    QCOMPARE(got->picture.height(), std::min(got->height, files::MAX_SIDE));
+                    QCOMPARE(got->picture.top_left(), got->bitmap);
+                }
             } catch (const files::DecodeError& e) {
                 QVERIFY(!e.reason().isEmpty());
                 ++refused;
