@@ -112,13 +112,17 @@ def no_page_errors(driver):
     check(not bad, "the browser reported: %s" % bad)
 
 
+# Every type the editor writes, as the logo page offers them.
+TYPES = ("nol", "bmp", "mcn", "ngg", "nlm", "otb", "wbmp", "xpm", "png")
+
+
 def editor_files(cli, downloaded, folder):
-    """What the editor makes of a downloaded NOL: the same logo saved as NOL, BMP and MCN."""
+    """What the editor makes of a downloaded NOL: the same logo saved in every type."""
     source = os.path.join(folder, "taken.nol")
     with open(source, "wb") as f:
         f.write(downloaded)
     made = {}
-    for ext in ("nol", "bmp", "mcn"):
+    for ext in TYPES:
         target = os.path.join(folder, "editor." + ext)
         subprocess.run([cli, "convert", source, target], check=True)
         with open(target, "rb") as f:
@@ -186,7 +190,7 @@ def run(args):
         hex_form = record.split("*")[-2]
         bits = "".join(format(int(h, 16), "04b") for h in hex_form)
         got = {}
-        for ext in ("nol", "bmp", "mcn"):
+        for ext in TYPES:
             driver.find_element(By.LINK_TEXT, ext.upper()).click()
             got[ext] = wait_for_file(downloads, name + "." + ext)
         check(got["nol"] == NOL_HEADER + bits.encode() + b"\r\n", "the NOL download is the editor's NOL file")
@@ -198,7 +202,8 @@ def run(args):
                 check(got[ext] == made[ext], "the %s download equals the editor's own %s file" % (ext, ext))
         driver.refresh()
         used_after = int(re.search(r"Used\s+(\d+)", driver.find_element(By.TAG_NAME, "dl").text).group(1))
-        check(used_after == used + 3, "three downloads count three uses (%d, then %d)" % (used, used_after))
+        check(used_after == used + len(TYPES), "%d downloads count as many uses (%d, then %d)"
+              % (len(TYPES), used, used_after))
 
         # Draw a logo in the page, upload it, find it by its keywords.
         driver.find_element(By.LINK_TEXT, "Upload a logo").click()

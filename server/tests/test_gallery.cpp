@@ -335,33 +335,57 @@ TEST_F(GalleryTest, PicturesHoldTheLogoAtEveryScale)
 TEST_F(GalleryTest, DownloadsAreTheEditorsFilesAndCountAsUses)
 {
     const logo::Bitmap logo = logo::Bitmap::from_hex(hex_of(3));
+    // Every type the editor writes, in its save dialog's order, with the editor's bytes
+    // and the size each type has; the PNG file is not the page's picture.
     struct Case {
-        std::string extension, bytes;
+        std::string path, file, bytes;
+        std::size_t size;
     };
     const Case cases[] = {
-        {"nol", files::bytes::nol(logo)},
-        {"bmp", files::bytes::bmp(logo)},
-        {"mcn", files::bytes::mcn(logo)},
+        {"Logo2.nol", "Logo2.nol", files::bytes::nol(logo), 1030},
+        {"Logo2.bmp", "Logo2.bmp", files::bytes::bmp(logo), 230},
+        {"Logo2.mcn", "Logo2.mcn", files::bytes::mcn(logo), 276},
+        {"Logo2.ngg", "Logo2.ngg", files::bytes::ngg(logo), 1024},
+        {"Logo2.nlm", "Logo2.nlm", files::bytes::nlm(logo, files::Kind::unknown), 136},
+        {"Logo2.otb", "Logo2.otb", files::bytes::otb(logo), 130},
+        {"Logo2.wbmp", "Logo2.wbmp", files::bytes::wbmp(logo), 130},
+        {"Logo2.xpm", "Logo2.xpm", files::bytes::xpm(logo), 1146},
+        {"Logo2/file.png", "Logo2.png", files::bytes::png(logo), 0},
     };
     const auto count = [&] {
         const auto page = get(*client_, "/logo/Logo2").body;
         const auto at = page.find("<dt>Used</dt><dd>");
         return std::stoi(page.substr(at + 17));
     };
+    const std::string page = get(*client_, "/logo/Logo2").body;
+    std::size_t listed = 0;
     const int before = count();
     for (const auto& c : cases) {
-        const auto r = client_->Get("/logo/Logo2." + c.extension);
+        const auto r = client_->Get("/logo/" + c.path);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->body, c.bytes) << c.extension;
-        EXPECT_EQ(header(r, "Content-Disposition"), "attachment; filename=\"Logo2." + c.extension + "\"");
+        EXPECT_EQ(r->body, c.bytes) << c.path;
+        if (c.size) {
+            EXPECT_EQ(c.bytes.size(), c.size) << c.path;
+        }
+        EXPECT_EQ(header(r, "Content-Disposition"), "attachment; filename=\"" + c.file + "\"");
+        // The logo page offers each, in this order.
+        const auto link = page.find("<a href=\"/logo/" + c.path + "\" download=\"" + c.file + "\">");
+        EXPECT_NE(link, std::string::npos) << c.path;
+        EXPECT_GT(link, listed) << c.path;
+        listed = link;
     }
-    EXPECT_EQ(cases[0].bytes.size(), 1030u);
-    EXPECT_EQ(cases[1].bytes.size(), 230u);
-    EXPECT_EQ(cases[2].bytes.size(), 276u);
     EXPECT_EQ(files::bytes::plain_bmp(cases[1].bytes), logo);
-    EXPECT_EQ(count(), before + 3);
+    const Decoded png = decode_png(cases[8].bytes);
+    ASSERT_EQ(png.width, 72);
+    ASSERT_EQ(png.height, 14);
+    int wrong = 0;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 72; ++x)
+            wrong += png.lit(x, y) == logo.pixel(x, y);  // black where set
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(count(), before + static_cast<int>(std::size(cases)));
     EXPECT_EQ(client_->Head("/logo/Logo2.nol")->status, 200);
-    EXPECT_EQ(count(), before + 3) << "a HEAD takes nothing";
+    EXPECT_EQ(count(), before + static_cast<int>(std::size(cases))) << "a HEAD takes nothing";
 }
 
 TEST_F(GalleryTest, UploadsFollowTheRulesOfAddPhp)

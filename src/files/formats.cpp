@@ -220,6 +220,18 @@ QByteArray mcn_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdStr
 
 QByteArray bmp_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::bmp(bitmap)); }
 
+QByteArray ngg_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::ngg(bitmap)); }
+
+QByteArray nlm_bytes(const logo::Bitmap& bitmap, Kind kind) { return QByteArray::fromStdString(bytes::nlm(bitmap, kind)); }
+
+QByteArray otb_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::otb(bitmap)); }
+
+QByteArray wbmp_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::wbmp(bitmap)); }
+
+QByteArray xpm_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::xpm(bitmap)); }
+
+QByteArray png_bytes(const logo::Bitmap& bitmap) { return QByteArray::fromStdString(bytes::png(bitmap)); }
+
 std::optional<LogoFile> read_plain_bmp(QByteArrayView file)
 {
     std::optional<Picture> plain = bytes::plain_bmp_picture(view(file));

@@ -56,8 +56,6 @@ private:
     QString reason_;
 };
 
-// What a logo file says it holds, where it says so (NLM, NGG, NOL).
-enum class Kind { unknown, operator_logo, caller_logo, startup_logo, picture_image };
 QString kind_name(Kind kind);  // "operator logo", ..., "kind not stated"
 
 // A logo file as read: its logo (the top-left 72 x 14 of the file's picture), the whole

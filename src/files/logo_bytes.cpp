@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <stdexcept>
+
+#include <zlib.h>
 
 namespace files {
 
@@ -72,6 +76,46 @@ std::uint32_t get16(std::string_view in, std::size_t at)
 }
 
 std::uint32_t get32(std::string_view in, std::size_t at) { return get16(in, at) | get16(in, at + 2) << 16; }
+
+void put32_big(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+std::string bytes_of(std::initializer_list<int> values)
+{
+    std::string out;
+    for (const int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+// The logo as bits, most significant first; `set` is the value of a set pixel. A row of
+// 72 pixels fills whole bytes, so rows that start a new byte (NLM, WBMP, PNG) and rows
+// that run on (OTB) come out alike.
+std::string packed(const logo::Bitmap& bitmap, bool set)
+{
+    std::string out(PIXELS / 8, set ? '\0' : '\xFF');
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            if (bitmap.pixel(x, y)) {
+                const std::size_t k = static_cast<std::size_t>(y * logo::WIDTH + x);
+                out[k / 8] = static_cast<char>(out[k / 8] ^ (0x80 >> (k % 8)));
+            }
+    return out;
+}
+
+// A PNG chunk: length, type, data and the CRC of type and data.
+void chunk(std::string& out, std::string_view type, std::string_view data)
+{
+    put32_big(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out += type;
+    out += data;
+    put32_big(out, static_cast<std::uint32_t>(
+                       ::crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start))));
+}
 }  // namespace
 
 std::string nol(const logo::Bitmap& bitmap)
@@ -119,6 +163,69 @@ std::string bmp(const logo::Bitmap& bitmap)
             if (!bitmap.pixel(x, y))
                 row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
     }
+    return out;
+}
+
+// NGG: "NGG", 0, 1, 0, width and height as 16-bit little-endian, six bytes of no
+// meaning, then one character '0' or '1' per pixel, as gammu writes it.
+std::string ngg(const logo::Bitmap& bitmap)
+{
+    return bytes_of({'N', 'G', 'G', 0, 1, 0, logo::WIDTH, 0, logo::HEIGHT, 0, 1, 0, 1, 0, 0, 0}) + bitmap.bits();
+}
+
+// NLM: "NLM ", 1, the kind (0 operator, 1 caller, 2 startup, 3 picture), the number of
+// pictures less one, width, height, 1, then each row's bits from a new byte.
+std::string nlm(const logo::Bitmap& bitmap, Kind kind)
+{
+    const int code = kind == Kind::caller_logo ? 1 : kind == Kind::startup_logo ? 2 : kind == Kind::picture_image ? 3 : 0;
+    return bytes_of({'N', 'L', 'M', ' ', 1, code, 0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true);
+}
+
+// OTB, the OTA bitmap of a logo SMS: info field 0, width, height, depth 1, then the
+// pixels as one run of bits, set pixels 1.
+std::string otb(const logo::Bitmap& bitmap) { return bytes_of({0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true); }
+
+// WBMP type 0 with 0 black (set), as the standard and netpbm have it.
+std::string wbmp(const logo::Bitmap& bitmap) { return bytes_of({0, 0, logo::WIDTH, logo::HEIGHT}) + packed(bitmap, false); }
+
+std::string xpm(const logo::Bitmap& bitmap)
+{
+    // gammu's form, but for its colour lines: there both colours carry the symbolic name
+    // "c", and neither netpbm nor Qt reads the file.
+    std::string out = "/* XPM */\nstatic char * ala_xpm[] = {\n\"72 14 2 1\",\n"
+                      "\".\tc #000000\",\n"
+                      "\"#\tc #ffffff\",\n";
+    for (int y = 0; y < logo::HEIGHT; ++y) {
+        out += '"';
+        for (int x = 0; x < logo::WIDTH; ++x)
+            out += bitmap.pixel(x, y) ? '.' : '#';
+        out += y == logo::HEIGHT - 1 ? "\"};\n" : "\",\n";
+    }
+    return out;
+}
+
+// PNG: 72 x 14, grey of one bit (0 black), no filter, compressed by zlib at its best.
+std::string png(const logo::Bitmap& bitmap)
+{
+    std::string out("\x89PNG\r\n\x1A\n", 8);
+    std::string header;
+    put32_big(header, logo::WIDTH);
+    put32_big(header, logo::HEIGHT);
+    header += bytes_of({1, 0, 0, 0, 0});  // bit depth 1, grey, deflate, no filter, no interlace
+    chunk(out, "IHDR", header);
+    constexpr std::size_t ROW = logo::WIDTH / 8;
+    const std::string bits = packed(bitmap, false);
+    std::string rows;
+    for (std::size_t y = 0; y < logo::HEIGHT; ++y)
+        rows += '\0' + bits.substr(y * ROW, ROW);
+    std::string compressed(::compressBound(static_cast<uLong>(rows.size())), '\0');
+    uLongf size = static_cast<uLongf>(compressed.size());
+    if (::compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+                    static_cast<uLong>(rows.size()), 9) != Z_OK)
+        throw std::bad_alloc();
+    compressed.resize(size);
+    chunk(out, "IDAT", compressed);
+    chunk(out, "IEND", {});
     return out;
 }
 

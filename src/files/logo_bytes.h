@@ -1,7 +1,7 @@
-// The bytes of the logo files in plain C++, without Qt: what the editor writes as
-// NOL, MCN and BMP, the bits its readers find in NOL and MCN bytes, and the plain
-// uncompressed BMP read by the dark-pixel rule. The logo server's gallery shares
-// them, so that a download is the editor's file and an upload reads as the editor reads.
+// The bytes of the logo files in plain C++, without Qt: what the editor writes in every
+// type, the bits its readers find in NOL and MCN bytes, and the plain uncompressed BMP
+// read by the dark-pixel rule. The logo server's gallery shares them, so that a download
+// is the editor's file and an upload reads as the editor reads.
 #pragma once
 
 #include "model/logo.h"
@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace files {
+
+// What a logo file says it holds, where it says so (NLM, NGG, NOL, NSL, NPM).
+enum class Kind { unknown, operator_logo, caller_logo, startup_logo, picture_image };
 
 // Sides of the pictures logo files hold; beyond them a header is taken as damaged. Of a
 // larger picture (a photo opened as a BMP) the top-left MAX_SIDE x MAX_SIDE is kept.
@@ -54,6 +57,12 @@ std::string nol(const logo::Bitmap& logo);  // 1030 bytes
 std::string mcn(const logo::Bitmap& logo);  // 276 bytes
 // A 72 x 14 BMP, 1 bit per pixel, uncompressed, white with the set pixels black.
 std::string bmp(const logo::Bitmap& logo);
+std::string ngg(const logo::Bitmap& logo);             // 1024 bytes
+std::string nlm(const logo::Bitmap& logo, Kind kind);  // 136 bytes; unknown is an operator logo
+std::string otb(const logo::Bitmap& logo);             // 130 bytes, set pixels 1
+std::string wbmp(const logo::Bitmap& logo);            // 130 bytes, set pixels 0 (black)
+std::string xpm(const logo::Bitmap& logo);             // two colours, '.' black and '#' white
+std::string png(const logo::Bitmap& logo);             // 72 x 14 grey, 1 bit per pixel
 
 // The text items of a file run together: commas and line ends dropped, every other
 // byte kept as it is (one byte, one character).

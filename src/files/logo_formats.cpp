@@ -1,12 +1,11 @@
-// The phone-logo files of the field: NGG, NLM, OTB, WBMP and XPM as gammu and netpbm
-// read and write them, and the PNG this program writes. Readers are strict: a file that
-// is not whole is refused, never guessed at.
+// Reading the phone-logo files of the field: NGG, NLM, OTB, WBMP, XPM, NSL and NPM as
+// gammu and netpbm write them (their writing is in logo_bytes). Readers are strict: a
+// file that is not whole is refused, never guessed at.
 #include "files/formats.h"
 
 #include <QList>
 #include <QStringDecoder>
 #include <QtEndian>
-#include <array>
 #include <vector>
 
 namespace files {
@@ -55,28 +54,6 @@ bool bit_at(QByteArrayView bytes, qint64 index)
     return (static_cast<unsigned char>(bytes[index / 8]) >> (7 - index % 8)) & 1;
 }
 
-// The logo as bits, most significant first; `set` is the value of a set pixel. A row of
-// 72 pixels fills whole bytes, so rows that start a new byte (NLM, WBMP) and rows that
-// run on (OTB) come out alike.
-QByteArray packed(const logo::Bitmap& bitmap, bool set)
-{
-    QByteArray out(logo::PIXELS / 8, set ? '\0' : '\xFF');
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
-            if (bitmap.pixel(x, y)) {
-                const int k = y * logo::WIDTH + x;
-                out[k / 8] = static_cast<char>(out[k / 8] ^ (0x80 >> (k % 8)));
-            }
-    return out;
-}
-
-QByteArray bytes_of(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
-}
 }  // namespace
 
 // NGG: "NGG", 0, 1, 0, width and height as 16-bit little-endian, six bytes of no
@@ -94,12 +71,6 @@ LogoFile read_ngg(QByteArrayView file)
     LogoFile read = picture(width, height, [&](int x, int y) { return file[HEADER + qint64(y) * width + x] == '1'; });
     read.kind = Kind::caller_logo;  // a group graphic
     return read;
-}
-
-QByteArray ngg_bytes(const logo::Bitmap& bitmap)
-{
-    return bytes_of({'N', 'G', 'G', 0, 1, 0, logo::WIDTH, 0, logo::HEIGHT, 0, 1, 0, 1, 0, 0, 0}) +
-           QByteArray::fromStdString(bitmap.bits());
 }
 
 // NLM: "NLM ", 1, the kind (0 operator, 1 caller, 2 startup, 3 picture), the number of
@@ -123,12 +94,6 @@ LogoFile read_nlm(QByteArrayView file)
     return read;
 }
 
-QByteArray nlm_bytes(const logo::Bitmap& bitmap, Kind kind)
-{
-    const int code = kind == Kind::caller_logo ? 1 : kind == Kind::startup_logo ? 2 : kind == Kind::picture_image ? 3 : 0;
-    return bytes_of({'N', 'L', 'M', ' ', 1, code, 0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true);
-}
-
 // OTB, the OTA bitmap of a logo SMS: info field 0, width, height, depth 1, then the
 // pixels as one run of bits, set pixels 1.
 LogoFile read_otb(QByteArrayView file)
@@ -145,8 +110,6 @@ LogoFile read_otb(QByteArrayView file)
     check_length(file, 4, (qint64(width) * height + 7) / 8, width, height);
     return picture(width, height, [&](int x, int y) { return bit_at(file.sliced(4), qint64(y) * width + x); });
 }
-
-QByteArray otb_bytes(const logo::Bitmap& bitmap) { return bytes_of({0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true); }
 
 // WBMP type 0: type and width and height as multi-byte integers (seven bits a byte,
 // the high bit saying another follows), a fixed header byte 0, then each row from a new
@@ -181,8 +144,6 @@ LogoFile read_wbmp(QByteArrayView file)
     check_length(file, at, row * height, int(width), int(height));
     return picture(int(width), int(height), [&](int x, int y) { return !bit_at(file.sliced(at + y * row), x); });
 }
-
-QByteArray wbmp_bytes(const logo::Bitmap& bitmap) { return bytes_of({0, 0, logo::WIDTH, logo::HEIGHT}) + packed(bitmap, false); }
 
 // NSL, the startup logo file: "FORM" and a 16-bit size, then blocks of a four-letter
 // name and a 16-bit big-endian size. "NSLD" holds the 84 x 48 logo in 504 bytes, six
@@ -376,71 +337,6 @@ LogoFile read_xpm(QByteArrayView file)
     return picture(int(width), int(height), [&](int x, int y) {
         return table[std::size_t(key(strings[1 + colours + y], x * cpp))] == 1;
     });
-}
-
-QByteArray xpm_bytes(const logo::Bitmap& bitmap)
-{
-    // gammu's form, but for its colour lines: there both colours carry the symbolic name
-    // "c", and neither netpbm nor Qt reads the file.
-    QByteArray out = "/* XPM */\nstatic char * ala_xpm[] = {\n\"72 14 2 1\",\n"
-                     "\".\tc #000000\",\n"
-                     "\"#\tc #ffffff\",\n";
-    for (int y = 0; y < logo::HEIGHT; ++y) {
-        out += '"';
-        for (int x = 0; x < logo::WIDTH; ++x)
-            out += bitmap.pixel(x, y) ? '.' : '#';
-        out += y == logo::HEIGHT - 1 ? "\"};\n" : "\",\n";
-    }
-    return out;
-}
-
-// PNG: 72 x 14, grey of one bit (0 black), no filter, compressed by Qt's zlib.
-namespace {
-quint32 crc32(QByteArrayView bytes)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (const char b : bytes)
-        c = table[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void chunk(QByteArray& out, const char* type, const QByteArray& data)
-{
-    char word[4];
-    qToBigEndian<quint32>(quint32(data.size()), word);
-    out.append(word, 4);
-    const QByteArray body = QByteArray(type, 4) + data;
-    out += body;
-    qToBigEndian<quint32>(crc32(body), word);
-    out.append(word, 4);
-}
-}  // namespace
-
-QByteArray png_bytes(const logo::Bitmap& bitmap)
-{
-    QByteArray out("\x89PNG\r\n\x1A\n", 8);
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(logo::WIDTH, header.data());
-    qToBigEndian<quint32>(logo::HEIGHT, header.data() + 4);
-    header[8] = 1;  // bit depth; colour type 0 (grey), no interlace
-    chunk(out, "IHDR", header);
-    QByteArray rows;
-    const QByteArray bits = packed(bitmap, false);
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        rows += '\0' + bits.mid(y * logo::WIDTH / 8, logo::WIDTH / 8);
-    chunk(out, "IDAT", qCompress(rows, 9).mid(4));  // qCompress puts the length first
-    chunk(out, "IEND", {});
-    return out;
 }
 
 }  // namespace files

@@ -24,18 +24,27 @@ constexpr int TITLE_SCALE = 4;
 constexpr std::size_t MAX_PICTURES = 1 << 18;
 constexpr int UPLOAD_TRIES = 10;
 
-// The files a logo can be taken as, in the order of the editor's save dialog.
+// The files a logo can be taken as, in the order of the editor's save dialog. The PNG
+// file has a path of its own: NAME.png is the page's picture.
 struct Download {
     std::string_view extension;
+    std::string_view pattern;
     std::string_view label;
     std::string_view content_type;
     std::string (*bytes)(const logo::Bitmap&);
     std::string_view about;
 };
 constexpr Download DOWNLOADS[] = {
-    {"nol", "NOL", "image/x-nokia-operator-logo", files::bytes::nol, "the Nokia operator-logo file"},
-    {"bmp", "BMP", "image/bmp", files::bytes::bmp, "a 72 × 14 picture, black on white"},
-    {"mcn", "MCN", "image/x-mosaicon-logo", files::bytes::mcn, "Mosaicon's own file"},
+    {"nol", "/logo/{}.nol", "NOL", "image/x-nokia-operator-logo", files::bytes::nol, "the Nokia operator-logo file"},
+    {"bmp", "/logo/{}.bmp", "BMP", "image/bmp", files::bytes::bmp, "a 72 × 14 picture, black on white"},
+    {"mcn", "/logo/{}.mcn", "MCN", "image/x-mosaicon-logo", files::bytes::mcn, "Mosaicon's own file"},
+    {"ngg", "/logo/{}.ngg", "NGG", "image/x-nokia-group-graphic", files::bytes::ngg, "a Nokia group graphic, as gammu writes it"},
+    {"nlm", "/logo/{}.nlm", "NLM", "image/x-nokia-logo-manager",
+     [](const logo::Bitmap& b) { return files::bytes::nlm(b, files::Kind::unknown); }, "a Nokia Logo Manager file"},
+    {"otb", "/logo/{}.otb", "OTB", "image/x-ota-bitmap", files::bytes::otb, "the OTA bitmap a logo SMS carries"},
+    {"wbmp", "/logo/{}.wbmp", "WBMP", "image/vnd.wap.wbmp", files::bytes::wbmp, "a wireless bitmap"},
+    {"xpm", "/logo/{}.xpm", "XPM", "image/x-xpixmap", files::bytes::xpm, "an X pixmap of two colours"},
+    {"png", "/logo/{}/file.png", "PNG", "image/png", files::bytes::png, "a 72 × 14 picture, black on white"},
 };
 
 void add_headers(HttpReply& reply, std::string_view cache)
@@ -207,10 +216,8 @@ std::vector<Route> Gallery::routes()
         {"GET", "/", {{"cat"}, {"page"}, {"q"}}, by(&Gallery::browse), refusal},
         {"GET", "/logo/{}.png", {{"scale"}}, by(&Gallery::picture)},
     };
-    for (std::size_t i = 0; i < std::size(DOWNLOADS); ++i) {
-        static const std::string patterns[] = {"/logo/{}.nol", "/logo/{}.bmp", "/logo/{}.mcn"};
-        table.push_back({"GET", patterns[i], {}, [this, i](const Call& call) { return download(call, i); }, refusal});
-    }
+    for (std::size_t i = 0; i < std::size(DOWNLOADS); ++i)
+        table.push_back({"GET", DOWNLOADS[i].pattern, {}, [this, i](const Call& call) { return download(call, i); }, refusal});
     table.push_back({"GET", "/logo/{}", {}, by(&Gallery::logo_page), refusal});
     table.push_back({"GET", "/upload", {}, by(&Gallery::upload_form), refusal});
     table.push_back({"POST",
@@ -336,7 +343,7 @@ HttpReply Gallery::logo_page(const Call& call) const
     std::string downloads;
     for (const auto& d : DOWNLOADS)
         t.download.render(downloads, {{"name", row->name},
-                                      {"extension", d.extension},
+                                      {"tail", d.pattern.substr(d.pattern.find("{}") + 2)},
                                       {"file", file_name(row->name, d.extension)},
                                       {"label", d.label},
                                       {"about", d.about}});
