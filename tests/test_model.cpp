@@ -2,6 +2,8 @@
 #include "model/pixel_font.h"
 
 #include <QTest>
+#include <algorithm>
+#include <stdexcept>
 
 using namespace logo;
 
@@ -181,6 +183,68 @@ private slots:
         QCOMPARE(text_picture("1"), text_picture(std::string(1, '1') + std::string(PIXELS - 1, '0')));
         for (const std::string& bad : {text.substr(0, text.size() - 2), "x" + text.substr(1), std::string()})
             QVERIFY(bits_from_text_picture(bad).empty());
+    }
+
+    void kinds_name_their_sizes()
+    {
+        QCOMPARE(kind_info(Kind::operator_logo).width * kind_info(Kind::operator_logo).height, PIXELS);
+        for (const KindInfo& k : KINDS) {
+            QCOMPARE(kind_named(k.word), std::optional<Kind>(k.kind));
+            QVERIFY(kind_holds(k.kind, k.width, k.height));
+            QCOMPARE(Bitmap(k.width, k.height).bits().size(), std::size_t(k.width * k.height));
+        }
+        QVERIFY(!kind_named("Operator"));
+        QVERIFY(!kind_holds(Kind::caller_logo, 84, 48));
+        QVERIFY(kind_holds(Kind::startup_logo, 96, 65));
+        QVERIFY(!kind_holds(Kind::startup_logo, 97, 65));
+        QVERIFY(!is_caller_group(0) && is_caller_group(5) && !is_caller_group(6));
+        for (auto [w, h] : {std::pair{0, 14}, {72, 0}, {97, 10}, {10, 66}, {-1, -1}})
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Bitmap(w, h));
+    }
+
+    void a_bitmap_of_any_size_keeps_to_its_cells()
+    {
+        // 84 x 48 is 4032 pixels, not a multiple of 64: the last word is partly used.
+        Bitmap startup(84, 48);
+        startup.set_pixel(83, 47);
+        startup.set_pixel(84, 0);  // off the logo: not the first pixel of the next row
+        startup.set_pixel(0, 48);
+        QCOMPARE(startup.count(), 1);
+        QVERIFY(!startup.pixel(0, 1));
+        startup.invert();
+        QCOMPARE(startup.count(), 84 * 48 - 1);
+        startup.invert();
+        const std::string bits = startup.bits();
+        QCOMPARE(bits.size(), std::size_t(4032));
+        QCOMPARE(Bitmap::from_bits(bits, 84, 48), startup);
+        QCOMPARE(startup.hex(), repeat('0', 1007) + "1");
+        // Sizes differ: not equal, and every cell counts as changed.
+        QVERIFY(Bitmap(72, 28) != Bitmap());
+        QCOMPARE((Bitmap(72, 28) ^ Bitmap()).count(), 72 * 28);
+        QCOMPARE((Bitmap(72, 28) ^ Bitmap()).size(), (Size{72, 28}));
+        Bitmap b(72, 28);
+        b |= startup;  // only what lies on it
+        QVERIFY(b.empty());
+        b |= Bitmap::from_bits("1");
+        QVERIFY(b.pixel(0, 0) && b.count() == 1);
+    }
+
+    void text_pictures_of_any_size()
+    {
+        Bitmap picture(72, 28);
+        picture.set_pixel(0, 27);
+        picture.set_pixel(71, 0);
+        const std::string text = text_picture(picture);
+        QCOMPARE(std::count(text.begin(), text.end(), '\n'), 28);
+        QCOMPARE(bitmap_from_text_picture(text), std::optional<Bitmap>(picture));
+        QCOMPARE(bitmap_from_text_picture("#.\r\n.#\r\n"), std::optional<Bitmap>(Bitmap::from_bits("1001", 2, 2)));
+        for (const char* bad : {"", "#.\n#\n", "#x\n", "\n\n"})
+            QVERIFY(!bitmap_from_text_picture(bad));
+        QVERIFY(!bitmap_from_text_picture(std::string(97, '.') + "\n"));
+        std::string tall;
+        for (int i = 0; i < 66; ++i)
+            tall += "#\n";
+        QVERIFY(!bitmap_from_text_picture(tall));
     }
 
     void a_cell_toggles_between_clear_and_set()

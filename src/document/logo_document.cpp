@@ -3,7 +3,8 @@
 #include <optional>
 
 // A step keeps the picture before and after; a step that replaced the logo also keeps
-// the name and path on both sides. 2 x 126 bytes of pixels, so the history stays small.
+// its identity (name, path, kind) on both sides. 2 x 126 bytes of pixels for an operator
+// logo, so the history stays small.
 class LogoDocument::Step : public QUndoCommand {
 public:
     Step(LogoDocument& doc, const QString& text, const logo::Bitmap& before, const logo::Bitmap& after,
@@ -34,16 +35,18 @@ void LogoDocument::show(const logo::Bitmap& bitmap)
     const logo::Bitmap changed = bitmap ^ bitmap_;
     if (changed.empty())
         return;
+    const bool resized = !bitmap.same_size(bitmap_);
     bitmap_ = bitmap;
+    if (resized)
+        emit size_changed(bitmap_.size());
     emit pixels_changed(changed);
 }
 
 void LogoDocument::show(const Identity& identity)
 {
-    if (identity == Identity{name_, path_})
+    if (identity == identity_)
         return;
-    name_ = identity.name;
-    path_ = identity.path;
+    identity_ = identity;
     emit identity_changed();
 }
 
@@ -56,11 +59,30 @@ void LogoDocument::apply(const QString& step, const logo::Bitmap& after)
 
 void LogoDocument::replace(const QString& step, const logo::Bitmap& after, const QString& name, const QString& path)
 {
-    end_stroke();
-    history_.push(new Step(*this, step, bitmap_, after, Identity{name_, path_}, Identity{name, path}));
+    replace(step, after, name, path, identity_.kind, identity_.details);
 }
 
-void LogoDocument::rename(const QString& name, const QString& path) { show(Identity{name, path}); }
+void LogoDocument::replace(const QString& step, const logo::Bitmap& after, const QString& name, const QString& path,
+                           logo::Kind kind, const logo::LogoDetails& details)
+{
+    end_stroke();
+    history_.push(new Step(*this, step, bitmap_, after, identity_, Identity{name, path, kind, details}));
+}
+
+void LogoDocument::rename(const QString& name, const QString& path)
+{
+    Identity renamed = identity_;
+    renamed.name = name;
+    renamed.path = path;
+    show(renamed);
+}
+
+void LogoDocument::set_details(const logo::LogoDetails& details)
+{
+    Identity changed = identity_;
+    changed.details = details;
+    show(changed);
+}
 
 void LogoDocument::open_stroke()
 {

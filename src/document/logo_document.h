@@ -1,4 +1,4 @@
-// The logo being edited: its pixels, its name and path, and the history of every change.
+// The logo being edited: its kind, pixels, name and path, and the history of every change.
 // The editor's grids are views of it; every edit is one of its operations and one undo step.
 #pragma once
 
@@ -18,16 +18,26 @@ public:
     explicit LogoDocument(QObject* parent = nullptr);
 
     const logo::Bitmap& bitmap() const { return bitmap_; }
-    const QString& name() const { return name_; }
-    const QString& path() const { return path_; }
+    const QString& name() const { return identity_.name; }
+    const QString& path() const { return identity_.path; }
+    logo::Kind kind() const { return identity_.kind; }
+    const logo::LogoDetails& details() const { return identity_.details; }
     QUndoStack& history() { return history_; }
 
     // One step that sets the whole picture; nothing is recorded when it does not change.
     void apply(const QString& step, const logo::Bitmap& after);
-    // One step that replaces the logo and what it is called (new, open, phone, web).
+    // One step that replaces the logo and what it is called (new, open, phone, web); the
+    // kind and what it carries stay.
     void replace(const QString& step, const logo::Bitmap& after, const QString& name, const QString& path);
+    // One step that replaces the logo with one of another kind (or the same), its size
+    // being the picture's: a new logo of a kind, a file of another kind.
+    void replace(const QString& step, const logo::Bitmap& after, const QString& name, const QString& path,
+                 logo::Kind kind, const logo::LogoDetails& details = {});
     // A new name and path for the same pixels, as saving gives: not a step.
     void rename(const QString& name, const QString& path);
+    // What the logo carries beside its pixels (a caller group's name from the phone, a
+    // picture message's text): not a step.
+    void set_details(const logo::LogoDetails& details);
 
     // A stroke changes pixels at once and becomes one step when it ends. Any other
     // operation, undo and redo included, ends an open stroke first.
@@ -42,14 +52,20 @@ public:
     void redo();
 
 signals:
+    // The picture has another size (a kind switch): the grids take it before the
+    // pixels_changed that follows, whose cells are then all set.
+    void size_changed(logo::Size size);
     // Set bits are the cells whose pixel changed.
     void pixels_changed(const logo::Bitmap& cells);
+    // Name, path, kind or details: the caption.
     void identity_changed();
 
 private:
     class Step;
     struct Identity {
         QString name, path;
+        logo::Kind kind = logo::Kind::operator_logo;
+        logo::LogoDetails details;
         bool operator==(const Identity&) const = default;
     };
     void open_stroke();
@@ -58,8 +74,7 @@ private:
     void show(const Identity& identity);
 
     logo::Bitmap bitmap_;
-    QString name_ = NEW_NAME;
-    QString path_;
+    Identity identity_{NEW_NAME, {}, logo::Kind::operator_logo, {}};
     QUndoStack history_;
     bool in_stroke_ = false;
     logo::Bitmap stroke_before_;

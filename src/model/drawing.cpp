@@ -11,9 +11,10 @@ namespace {
 using logo::HEIGHT;
 using logo::WIDTH;
 
-// Far enough off the logo that no shape changes on it, near enough that loops stay
-// short and differences cannot overflow, whatever a caller hands in.
+// Far enough off the largest logo that no shape changes on it, near enough that loops
+// stay short and differences cannot overflow, whatever a caller hands in.
 constexpr int REACH = 4 * WIDTH;
+static_assert(REACH > logo::MAX_WIDTH && REACH > logo::MAX_HEIGHT);
 Cell bounded(Cell c) { return {std::clamp(c.x, -REACH, WIDTH + REACH), std::clamp(c.y, -REACH, HEIGHT + REACH)}; }
 
 struct Box {
@@ -31,17 +32,17 @@ int sign(int v) { return v < 0 ? -1 : 1; }
 
 void paint(logo::Bitmap& logo, const logo::Bitmap& mask, bool set)
 {
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
             if (mask.pixel(x, y))
                 logo.set_pixel(x, y, set);
 }
 
-logo::Bitmap line(Cell a, Cell b)
+logo::Bitmap line(Cell a, Cell b, logo::Size size)
 {
     a = bounded(a);
     b = bounded(b);
-    logo::Bitmap out;
+    logo::Bitmap out(size);
     const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int err = dx + dy;
@@ -61,27 +62,27 @@ logo::Bitmap line(Cell a, Cell b)
     }
 }
 
-logo::Bitmap filled_rectangle(Cell a, Cell b)
+logo::Bitmap filled_rectangle(Cell a, Cell b, logo::Size size)
 {
     const Box r = box_of(a, b);
-    logo::Bitmap out;
-    for (int y = std::max(r.y0, 0); y <= std::min(r.y1, HEIGHT - 1); ++y)
-        for (int x = std::max(r.x0, 0); x <= std::min(r.x1, WIDTH - 1); ++x)
+    logo::Bitmap out(size);
+    for (int y = std::max(r.y0, 0); y <= std::min(r.y1, size.height - 1); ++y)
+        for (int x = std::max(r.x0, 0); x <= std::min(r.x1, size.width - 1); ++x)
             out.set_pixel(x, y);
     return out;
 }
 
-logo::Bitmap rectangle(Cell a, Cell b)
+logo::Bitmap rectangle(Cell a, Cell b, logo::Size size)
 {
     const Box r = box_of(a, b);
-    logo::Bitmap out = filled_rectangle(a, b);
+    logo::Bitmap out = filled_rectangle(a, b, size);
     // Hollow out what lies strictly inside the outline; a box too thin for an inside stays whole.
     if (r.x1 - r.x0 >= 2 && r.y1 - r.y0 >= 2)
-        paint(out, filled_rectangle({r.x0 + 1, r.y0 + 1}, {r.x1 - 1, r.y1 - 1}), false);
+        paint(out, filled_rectangle({r.x0 + 1, r.y0 + 1}, {r.x1 - 1, r.y1 - 1}, size), false);
     return out;
 }
 
-logo::Bitmap ellipse(Cell a, Cell b)
+logo::Bitmap ellipse(Cell a, Cell b, logo::Size size)
 {
     // A cell is inside when its centre is inside the ellipse that touches the box's
     // outer edges; the outline is the inside cells with a side on the outside. Boxes one
@@ -95,26 +96,27 @@ logo::Bitmap ellipse(Cell a, Cell b)
         const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
         return u * u + v * v <= 1.0;
     };
-    logo::Bitmap out;
-    for (int y = std::max(r.y0, 0); y <= std::min(r.y1, HEIGHT - 1); ++y)
-        for (int x = std::max(r.x0, 0); x <= std::min(r.x1, WIDTH - 1); ++x)
+    logo::Bitmap out(size);
+    for (int y = std::max(r.y0, 0); y <= std::min(r.y1, size.height - 1); ++y)
+        for (int x = std::max(r.x0, 0); x <= std::min(r.x1, size.width - 1); ++x)
             if (inside(x, y) && !(inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1)))
                 out.set_pixel(x, y);
     return out;
 }
 
-logo::Bitmap text(std::string_view text, Cell at)
+logo::Bitmap text(std::string_view text, Cell at, logo::Size size)
 {
     at = bounded(at);
-    logo::Bitmap out;
+    logo::Bitmap out(size);
     pixel_font::draw_text(out, text, at.x, at.y);
     return out;
 }
 
 logo::Bitmap region(const logo::Bitmap& logo, Cell at)
 {
-    logo::Bitmap out;
-    if (at.x < 0 || at.x >= WIDTH || at.y < 0 || at.y >= HEIGHT)
+    logo::Bitmap out(logo.size());
+    const auto on_logo = [&logo](Cell c) { return c.x >= 0 && c.x < logo.width() && c.y >= 0 && c.y < logo.height(); };
+    if (!on_logo(at))
         return out;
     const bool colour = logo.pixel(at.x, at.y);
     std::vector<Cell> todo{at};
@@ -123,8 +125,7 @@ logo::Bitmap region(const logo::Bitmap& logo, Cell at)
         const Cell c = todo.back();
         todo.pop_back();
         for (const Cell n : {Cell{c.x - 1, c.y}, Cell{c.x + 1, c.y}, Cell{c.x, c.y - 1}, Cell{c.x, c.y + 1}}) {
-            const bool on_logo = n.x >= 0 && n.x < WIDTH && n.y >= 0 && n.y < HEIGHT;
-            if (on_logo && !out.pixel(n.x, n.y) && logo.pixel(n.x, n.y) == colour) {
+            if (on_logo(n) && !out.pixel(n.x, n.y) && logo.pixel(n.x, n.y) == colour) {
                 out.set_pixel(n.x, n.y);
                 todo.push_back(n);
             }
@@ -159,29 +160,30 @@ Cell constrain_square(Cell from, Cell to)
 
 logo::Bitmap flipped_horizontally(const logo::Bitmap& logo)
 {
-    logo::Bitmap out;
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            out.set_pixel(WIDTH - 1 - x, y, logo.pixel(x, y));
+    logo::Bitmap out(logo.size());
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
+            out.set_pixel(logo.width() - 1 - x, y, logo.pixel(x, y));
     return out;
 }
 
 logo::Bitmap flipped_vertically(const logo::Bitmap& logo)
 {
-    logo::Bitmap out;
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            out.set_pixel(x, HEIGHT - 1 - y, logo.pixel(x, y));
+    logo::Bitmap out(logo.size());
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
+            out.set_pixel(x, logo.height() - 1 - y, logo.pixel(x, y));
     return out;
 }
 
 logo::Bitmap shifted(const logo::Bitmap& logo, int dx, int dy)
 {
-    const int sx = ((dx % WIDTH) + WIDTH) % WIDTH, sy = ((dy % HEIGHT) + HEIGHT) % HEIGHT;
-    logo::Bitmap out;
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            out.set_pixel((x + sx) % WIDTH, (y + sy) % HEIGHT, logo.pixel(x, y));
+    const int w = logo.width(), h = logo.height();
+    const int sx = ((dx % w) + w) % w, sy = ((dy % h) + h) % h;
+    logo::Bitmap out(logo.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.set_pixel((x + sx) % w, (y + sy) % h, logo.pixel(x, y));
     return out;
 }
 

@@ -16,13 +16,13 @@ struct Cell {
 // Sets (or clears) in logo every cell that is set in mask.
 void paint(logo::Bitmap& logo, const logo::Bitmap& mask, bool set = true);
 
-// Shapes between two cells, both included, the two in any order.
-logo::Bitmap line(Cell a, Cell b);  // eight-connected: no gaps however steep
-logo::Bitmap rectangle(Cell a, Cell b);
-logo::Bitmap filled_rectangle(Cell a, Cell b);
-logo::Bitmap ellipse(Cell a, Cell b);  // the outline inscribed in the rectangle a, b
+// Shapes between two cells, both included, the two in any order, as masks of a logo of the size.
+logo::Bitmap line(Cell a, Cell b, logo::Size size = {});  // eight-connected: no gaps however steep
+logo::Bitmap rectangle(Cell a, Cell b, logo::Size size = {});
+logo::Bitmap filled_rectangle(Cell a, Cell b, logo::Size size = {});
+logo::Bitmap ellipse(Cell a, Cell b, logo::Size size = {});  // the outline inscribed in the rectangle a, b
 // The text in the pixel font, its first letter's top-left corner at the cell.
-logo::Bitmap text(std::string_view text, Cell at);
+logo::Bitmap text(std::string_view text, Cell at, logo::Size size = {});
 
 // The four-connected region of cells that read as the cell at does; empty off the logo.
 logo::Bitmap region(const logo::Bitmap& logo, Cell at);

@@ -1,11 +1,15 @@
-// The operator logo: 72 x 14 one-bit pixels, its bit string and hex form,
+// The logo: one-bit pixels, 72 x 14 for the operator logo, its bit string and hex form,
 // the grid cell colours that mark a set pixel, and the dark-pixel rule for pictures.
 #pragma once
 
-#include <bitset>
+#include "model/logo_kind.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace logo {
 
@@ -46,48 +50,79 @@ std::string from_bin_to_hex(std::string_view bits);
 // two digits of network ("230 02").
 bool is_network_code(std::string_view code);
 
-// One logo: exactly 72 x 14 pixels. Pixels off the logo read as clear and ignore writes.
+// A logo's size in pixels; the operator logo's unless told otherwise.
+struct Size {
+    int width = WIDTH;
+    int height = HEIGHT;
+    bool operator==(const Size&) const = default;
+};
+
+// One logo: 72 x 14 pixels unless made with another size (at most MAX_WIDTH x MAX_HEIGHT,
+// see logo_kind.h). Pixels off the logo read as clear and ignore writes.
 class Bitmap {
 public:
-    Bitmap() = default;  // every pixel clear
+    Bitmap() : Bitmap(WIDTH, HEIGHT) {}  // the operator logo's size, every pixel clear
+    // Throws std::invalid_argument for a size that no kind holds.
+    Bitmap(int width, int height);
+    explicit Bitmap(Size size) : Bitmap(size.width, size.height) {}
 
     // Pixel k is set where character k is '1'; missing or other characters are clear.
     static Bitmap from_bits(std::string_view bits);
+    static Bitmap from_bits(std::string_view bits, int width, int height);
     // The hex form as from_hex_to_bin reads it: a short or malformed form leaves the rest clear.
     static Bitmap from_hex(std::string_view hex);
 
-    std::string bits() const;  // 1008 characters '0' and '1'
-    std::string hex() const;   // 252 upper-case hex digits
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Size size() const { return {width_, height_}; }
+    bool same_size(const Bitmap& other) const { return width_ == other.width_ && height_ == other.height_; }
 
-    bool pixel(int x, int y) const { return on_logo(x, y) && pixels_[index(x, y)]; }
+    std::string bits() const;  // width x height characters '0' and '1': 1008 for an operator logo
+    std::string hex() const;   // 252 upper-case hex digits for an operator logo; the last one padded with 0
+
+    bool pixel(int x, int y) const
+    {
+        if (!on_logo(x, y))
+            return false;
+        const auto k = index(x, y);
+        return (words_[k / 64] >> (k % 64)) & 1u;
+    }
     void set_pixel(int x, int y, bool set = true)
     {
-        if (on_logo(x, y))
-            pixels_[index(x, y)] = set;
+        if (!on_logo(x, y))
+            return;
+        const auto k = index(x, y);
+        const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+        if (set)
+            words_[k / 64] |= bit;
+        else
+            words_[k / 64] &= ~bit;
     }
-    void invert() { pixels_.flip(); }
-    Bitmap& operator|=(const Bitmap& other)
-    {
-        pixels_ |= other.pixels_;
-        return *this;
-    }
-    // The pixels where two logos differ.
-    friend Bitmap operator^(const Bitmap& a, const Bitmap& b)
-    {
-        Bitmap d;
-        d.pixels_ = a.pixels_ ^ b.pixels_;
-        return d;
-    }
-    bool empty() const { return pixels_.none(); }
-    int count() const { return static_cast<int>(pixels_.count()); }
+    void invert();
+    // Pixels of other that lie on this logo are set here too.
+    Bitmap& operator|=(const Bitmap& other);
+    // The pixels where two logos differ. Logos of different sizes differ everywhere:
+    // the result is a's size with every pixel set.
+    friend Bitmap operator^(const Bitmap& a, const Bitmap& b);
+    bool empty() const;
+    int count() const;
 
     bool operator==(const Bitmap&) const = default;
 
 private:
-    static constexpr bool on_logo(int x, int y) { return x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT; }
-    static constexpr std::size_t index(int x, int y) { return static_cast<std::size_t>(y * WIDTH + x); }
-    std::bitset<PIXELS> pixels_;
+    bool on_logo(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y * width_ + x); }
+    void clear_tail();  // bits past width x height stay 0, so whole-word tests hold
+    int width_ = WIDTH;
+    int height_ = HEIGHT;
+    std::vector<std::uint64_t> words_;
 };
+
+// The logo as text: one line per row, '#' set and '.' clear, each ended by '\n'.
+std::string text_picture(const Bitmap& logo);
+// The logo of such a text, whatever its size; none when it is not one (rows of
+// different lengths, other characters, larger than any kind).
+std::optional<Bitmap> bitmap_from_text_picture(std::string_view text);
 
 // The logo as text: 14 lines of 72 characters, '#' set and '.' clear, each ended by '\n'.
 std::string text_picture(std::string_view bits);

@@ -6,8 +6,6 @@
 
 namespace picture_import {
 namespace {
-using logo::HEIGHT;
-using logo::WIDTH;
 
 // How much of source pixel src one destination pixel dst takes, as a share of dst.
 struct Tap {
@@ -57,54 +55,54 @@ Grey::Grey(int w, int h, std::uint8_t fill)
 {
 }
 
-Grey fit(const Grey& picture, Fit fit)
+Grey fit(const Grey& picture, Fit fit, logo::Size size)
 {
-    Grey out(WIDTH, HEIGHT);
+    Grey out(size.width, size.height);
     const int w = picture.width, h = picture.height;
     if (w <= 0 || h <= 0)
         return out;
     switch (fit) {
     case Fit::scale_to_fit: {
-        const double s = std::min(double(WIDTH) / w, double(HEIGHT) / h);
-        const int fw = std::clamp(static_cast<int>(std::lround(w * s)), 1, WIDTH);
-        const int fh = std::clamp(static_cast<int>(std::lround(h * s)), 1, HEIGHT);
-        resample(picture, 0, 0, w, h, out, (WIDTH - fw) / 2, (HEIGHT - fh) / 2, fw, fh);
+        const double s = std::min(double(size.width) / w, double(size.height) / h);
+        const int fw = std::clamp(static_cast<int>(std::lround(w * s)), 1, size.width);
+        const int fh = std::clamp(static_cast<int>(std::lround(h * s)), 1, size.height);
+        resample(picture, 0, 0, w, h, out, (size.width - fw) / 2, (size.height - fh) / 2, fw, fh);
         break;
     }
     case Fit::fill_and_crop: {
-        const double s = std::max(double(WIDTH) / w, double(HEIGHT) / h);
-        const double cw = WIDTH / s, ch = HEIGHT / s;
-        resample(picture, (w - cw) / 2, (h - ch) / 2, cw, ch, out, 0, 0, WIDTH, HEIGHT);
+        const double s = std::max(double(size.width) / w, double(size.height) / h);
+        const double cw = size.width / s, ch = size.height / s;
+        resample(picture, (w - cw) / 2, (h - ch) / 2, cw, ch, out, 0, 0, size.width, size.height);
         break;
     }
     case Fit::stretch:
-        resample(picture, 0, 0, w, h, out, 0, 0, WIDTH, HEIGHT);
+        resample(picture, 0, 0, w, h, out, 0, 0, size.width, size.height);
         break;
     case Fit::top_left:
-        for (int y = 0; y < std::min(h, HEIGHT); ++y)
-            for (int x = 0; x < std::min(w, WIDTH); ++x)
+        for (int y = 0; y < std::min(h, size.height); ++y)
+            for (int x = 0; x < std::min(w, size.width); ++x)
                 out.at(x, y) = picture.at(x, y);
         break;
     }
     return out;
 }
 
-logo::Bitmap to_logo(const Grey& fitted, const Tone& tone)
+logo::Bitmap to_logo(const Grey& fitted, const Tone& tone, logo::Size size)
 {
     const auto grey = [&fitted](int x, int y) { return x < fitted.width && y < fitted.height ? fitted.at(x, y) : 255; };
-    logo::Bitmap out;
+    logo::Bitmap out(size);
     switch (tone.dither) {
     case Dither::none:
-        for (int y = 0; y < HEIGHT; ++y)
-            for (int x = 0; x < WIDTH; ++x)
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
                 out.set_pixel(x, y, grey(x, y) < tone.threshold);
         break;
     case Dither::floyd_steinberg: {
         // Each pixel's error against black or white goes on to its unvisited neighbours:
         // 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
-        std::array<std::array<double, WIDTH + 2>, HEIGHT + 1> error{};
-        for (int y = 0; y < HEIGHT; ++y)
-            for (int x = 0; x < WIDTH; ++x) {
+        std::array<std::array<double, logo::MAX_WIDTH + 2>, logo::MAX_HEIGHT + 1> error{};
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
                 const double v = grey(x, y) + error[static_cast<std::size_t>(y)][static_cast<std::size_t>(x + 1)];
                 const bool dark = v < tone.threshold;
                 out.set_pixel(x, y, dark);
@@ -118,8 +116,8 @@ logo::Bitmap to_logo(const Grey& fitted, const Tone& tone)
         break;
     }
     case Dither::ordered:
-        for (int y = 0; y < HEIGHT; ++y)
-            for (int x = 0; x < WIDTH; ++x) {
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
                 // The tile moves the threshold by up to half the grey range either way.
                 const double offset = ((BAYER[static_cast<std::size_t>(y % 4)][static_cast<std::size_t>(x % 4)] + 0.5) / 16 - 0.5) * 255;
                 out.set_pixel(x, y, grey(x, y) + offset < tone.threshold);
