@@ -199,6 +199,15 @@ void TestCli::names_are_the_bytes_given()
     // "v\xff.nol" is no UTF-8: decoded and encoded again it would name another file.
     const QByteArray folder = QFile::encodeName(tmp.path());
     const QByteArray in = folder + "/v\xff.nol";
+    // QTemporaryDir removes what it can name: these it cannot, so they go by their bytes.
+    struct Remove {
+        QByteArray folder;
+        ~Remove()
+        {
+            for (const char* name : {"/v\xff.nol", "/w\xff.bmp", "/w\xff.mcn"})
+                ::unlink((folder + name).constData());
+        }
+    } remove{folder};
     QFile source;
     QVERIFY(source.open(::open(in.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644), QIODevice::WriteOnly,
                         QFileDevice::AutoCloseHandle));
