@@ -78,7 +78,11 @@ struct LogoFile {
     // The file's picture, whose sides are width x height (larger than the picture's own
     // where that was cut to MAX_SIDE); the logo is its top-left.
     static LogoFile of(Picture picture, int width, int height);
-    static LogoFile of(Picture picture) { return of(picture, picture.width(), picture.height()); }
+    static LogoFile of(Picture picture)
+    {
+        const int w = picture.width(), h = picture.height();
+        return of(std::move(picture), w, h);
+    }
 };
 
 // A file whose bytes are not the type they were read as, and why.
