@@ -272,7 +272,7 @@ private slots:
         QStringList captions;
         for (QAction* a : child<QMenu>(*form, "logo_menu")->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(captions, (QStringList{"&New", "&Open from file", "&Save to file", "-", "Download &from Phone",
+        QCOMPARE(captions, (QStringList{"&New", "&Kind", "&Open from file", "&Save to file", "-", "Download &from Phone",
                                         "Upload &to Phone", "Phone &port…", "-", "&Download from WEB", "&Upload to WEB", "-",
                                         "Send as SMS", "-", "&Invert_colors", "-", "E&xit", "-", "Import &picture…"}));
         QCOMPARE(action("logo_save_f")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));

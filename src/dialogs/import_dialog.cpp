@@ -64,18 +64,19 @@ Decoded decode_file(const QString& path)
 
 }  // namespace import_picture
 
-ImportDialog::ImportDialog(picture_import::Grey picture, QWidget* owner) : QDialog(owner), picture_(std::move(picture))
+ImportDialog::ImportDialog(picture_import::Grey picture, QWidget* owner, logo::Size size)
+    : QDialog(owner), picture_(std::move(picture)), size_(size), result_(size)
 {
     using dialog_look::place;
     dialog_look::fixed_frame(*this, "import_form", QStringLiteral("Import picture"), 6960, 3660);
 
     preview_ = new GridControl(this);
     place(preview_, "import_preview", 240, 240, 6480, 1260);
-    preview_->set_rows(logo::HEIGHT);
-    preview_->set_cols(logo::WIDTH);
+    preview_->set_rows(size.height);
+    preview_->set_cols(size.width);
     preview_->set_back_colour(QColor(0, 192, 0));
     preview_->set_grid_colour(QColor(192, 192, 192));
-    preview_->set_cell_size(90);
+    preview_->set_cell_size(fitting_cell_twips(preview_->size(), size, 90));
 
     auto label = [this](const QString& text, int top) {
         auto* l = new QLabel(text, this);
@@ -123,14 +124,15 @@ ImportDialog::ImportDialog(picture_import::Grey picture, QWidget* owner) : QDial
 
 void ImportDialog::refit()
 {
-    fitted_ = picture_import::fit(picture_, picture_import::Fit(fit_->currentData().toInt()));
+    fitted_ = picture_import::fit(picture_, picture_import::Fit(fit_->currentData().toInt()), size_);
     render();
 }
 
 void ImportDialog::render()
 {
     result_ = picture_import::to_logo(fitted_, {threshold_->value(), picture_import::Dither(dithering_->currentData().toInt()),
-                                                invert_->isChecked()});
+                                                invert_->isChecked()},
+                                      size_);
     threshold_value_->setNum(threshold_->value());
     paint_bitmap(*preview_, result_);
 }

@@ -40,7 +40,8 @@ picture_import::Grey grey_of(const QImage& image);
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
-    ImportDialog(picture_import::Grey picture, QWidget* owner = nullptr);
+    // The logo made has the size given: the logo's being edited.
+    ImportDialog(picture_import::Grey picture, QWidget* owner = nullptr, logo::Size size = {});
 
     // The logo as the preview shows it.
     logo::Bitmap logo() const { return result_; }
@@ -51,6 +52,7 @@ private:
 
     picture_import::Grey picture_;
     picture_import::Grey fitted_;
+    logo::Size size_;
     logo::Bitmap result_;
 
     GridControl* preview_ = nullptr;     // "import_preview"

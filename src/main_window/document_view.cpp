@@ -12,9 +12,20 @@ constexpr int CELLS_REPAINTED_ONE_BY_ONE = 32;
 DocumentView::DocumentView(LogoDocument& document, std::vector<GridControl*> grids, QObject* parent)
     : QObject(parent), document_(document), grids_(std::move(grids))
 {
+    connect(&document_, &LogoDocument::size_changed, this, &DocumentView::resize);
     connect(&document_, &LogoDocument::pixels_changed, this, &DocumentView::paint);
     for (GridControl* grid : grids_)
         paint_bitmap(*grid, document_.bitmap());
+}
+
+void DocumentView::resize(logo::Size size)
+{
+    // Every cell is cleared; the pixels_changed that follows names them all.
+    for (GridControl* grid : grids_) {
+        RedrawOff off(*grid);
+        grid->set_rows(size.height);
+        grid->set_cols(size.width);
+    }
 }
 
 void DocumentView::paint(const logo::Bitmap& changed)
@@ -28,8 +39,8 @@ void DocumentView::paint(const logo::Bitmap& changed)
         std::optional<RedrawOff> off;
         if (bulk)
             off.emplace(*grid);
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
+        for (int y = 0; y < changed.height(); ++y)
+            for (int x = 0; x < changed.width(); ++x)
                 if (changed.pixel(x, y))
                     grid->set_cell_colour(y, x, now.pixel(x, y) ? logo::SET_COLOUR : 0);
     }

@@ -13,6 +13,7 @@ public:
     DocumentView(LogoDocument& document, std::vector<GridControl*> grids, QObject* parent = nullptr);
 
 private:
+    void resize(logo::Size size);
     void paint(const logo::Bitmap& changed);
 
     LogoDocument& document_;

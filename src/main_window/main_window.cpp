@@ -14,6 +14,7 @@
 #include "web/transfer.h"
 #include "web/upload_window.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -26,14 +27,29 @@ namespace {
 const QColor GRID_GREEN(0, 192, 0);
 const QColor GRID_LINES(192, 192, 192);
 
+// Where the larger logos are edited: the editing grid's corner and the room it may take,
+// then the preview and the tool strip below it, left of the buttons (pixels).
+const QPoint LARGE_GRID_AT(32, 23);
+const QSize LARGE_GRID_ROOM(432, 240);
+const QPoint LARGE_PREVIEW_AT(32, 270);
+const QSize LARGE_PREVIEW_ROOM(216, 65);
+const QPoint LARGE_STRIP_AT(32, 339);
+const QColor LABEL_GREY(120, 120, 120);
+
 // The window's background: black, with the program's name drawn the way a phone
-// would show it, one amber block per logo pixel.
-QPixmap make_background(QSize size, qreal dpr)
+// would show it, one amber block per logo pixel. Larger logos need that room: their
+// background only names the preview, beside it.
+QPixmap make_background(QSize size, qreal dpr, const QRect* large_preview)
 {
     QPixmap pixmap(size * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::black);
     QPainter p(&pixmap);
+    if (large_preview) {
+        draw_pixel_text(p, QRectF(large_preview->right() + 10, large_preview->top(), 60, 9), QStringLiteral("PREVIEW"), 1,
+                        LABEL_GREY);
+        return pixmap;
+    }
 
     logo::Bitmap word;
     pixel_font::draw_text(word, "MOSAICON", (logo::WIDTH - pixel_font::text_width("MOSAICON")) / 2,
@@ -44,7 +60,7 @@ QPixmap make_background(QSize size, qreal dpr)
         for (int x = 0; x < logo::WIDTH; ++x)
             p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
                        word.pixel(x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
-    const QColor grey(120, 120, 120);
+    const QColor grey = LABEL_GREY;
     draw_pixel_text(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),
                     QStringLiteral("LOGO EDITOR"), 1, grey);
     draw_pixel_text(p, QRectF(twips_to_px(3600), twips_to_px(1830), twips_to_px(1100), twips_to_px(495)),
@@ -91,7 +107,10 @@ MainWindow::MainWindow(Module1& m, std::unique_ptr<PhoneLink> link, QWidget* par
     inet_ = new Transfer([this] { return server_address(*services_.settings); }, this);
     phone_commands_ = std::make_unique<PhoneCommands>(module1_, services_, *phone_, document_, this);
     tools_ = new DrawingTools(document_, *edit_grid_, services_, this);
-    tools_->make_strip(client)->move(twips_to_px(480), twips_to_px(2400));  // free black room below the grid
+    tool_strip_ = tools_->make_strip(client);
+    tool_strip_->move(twips_to_px(480), twips_to_px(2400));  // free black room below the grid
+    // After the view has resized the grids.
+    connect(&document_, &LogoDocument::size_changed, this, &MainWindow::lay_out);
     edits_ = new EditCommands(document_, services_, gate_, module1_.app_title, this,
                               [this](const QString& path) { open_logo(path, QFileInfo(path).fileName()); });
 
@@ -126,6 +145,7 @@ void MainWindow::build_menu()
         return a;
     };
     new_action_ = add("Logo_new", QStringLiteral("&New"), &MainWindow::new_logo, QKeySequence(Qt::CTRL | Qt::Key_N));
+    build_kind_menu();
     open_action_ = add("logo_open_f", QStringLiteral("&Open from file"), &MainWindow::open_file);
     save_action_ = add("logo_save_f", QStringLiteral("&Save to file"), &MainWindow::save_file,
                        QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -156,6 +176,32 @@ void MainWindow::build_menu()
     help_action_->setObjectName(QStringLiteral("help"));
     help_action_->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help_action_, &QAction::triggered, this, &MainWindow::show_help);
+}
+
+void MainWindow::build_kind_menu()
+{
+    // Beside New: choosing a kind starts a new logo of it.
+    kind_menu_ = logo_menu_->addMenu(QStringLiteral("&Kind"));
+    kind_menu_->setObjectName(QStringLiteral("logo_kind"));
+    auto* group = new QActionGroup(kind_menu_);
+    static constexpr const char* CAPTIONS[] = {"&Operator logo", "&Caller group logo", "&Startup logo", "Picture &message"};
+    for (const logo::KindInfo& k : logo::KINDS) {
+        QAction* a = kind_menu_->addAction(QString::fromLatin1(CAPTIONS[static_cast<int>(k.kind)]));
+        a->setObjectName(QStringLiteral("kind_") + QString::fromLatin1(k.word.data(), static_cast<qsizetype>(k.word.size())));
+        a->setCheckable(true);
+        a->setChecked(k.kind == document_.kind());
+        a->setData(static_cast<int>(k.kind));
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, kind = k.kind] { choose_kind(kind); });
+    }
+    // The ticked kind is the logo's, also after an undo or an opened file.
+    connect(&document_, &LogoDocument::identity_changed, this, &MainWindow::tick_kind);
+}
+
+void MainWindow::tick_kind()
+{
+    for (QAction* a : kind_menu_->actions())
+        a->setChecked(a->data().toInt() == static_cast<int>(document_.kind()));
 }
 
 void MainWindow::build_edit_menu()
@@ -234,7 +280,41 @@ void MainWindow::build_buttons()
 
 void MainWindow::update_caption()
 {
-    setWindowTitle(module1_.app_title + QStringLiteral(" (") + document_.name() + QStringLiteral(")"));
+    QString caption = module1_.app_title + QStringLiteral(" (") + document_.name() + QStringLiteral(")");
+    if (document_.kind() != logo::Kind::operator_logo) {
+        const auto& k = logo::kind_info(document_.kind());
+        caption += QStringLiteral(" - %1 %2 x %3")
+                       .arg(QString::fromLatin1(k.title.data(), static_cast<qsizetype>(k.title.size())))
+                       .arg(document_.bitmap().width())
+                       .arg(document_.bitmap().height());
+    }
+    setWindowTitle(caption);
+}
+
+void MainWindow::lay_out(logo::Size size)
+{
+    const bool operator_layout = size == logo::Size{};
+    if (operator_layout) {
+        edit_grid_->setGeometry(twips_rect(480, 345, 6480, 1260));
+        preview_grid_->setGeometry(twips_rect(4785, 1830, 2250, 495));
+        tool_strip_->move(twips_to_px(480), twips_to_px(2400));
+        edit_cell_twips_ = 97;
+        preview_cell_twips_ = 23;
+    } else {
+        edit_cell_twips_ = fitting_cell_twips(LARGE_GRID_ROOM, size, 97);
+        preview_cell_twips_ = fitting_cell_twips(LARGE_PREVIEW_ROOM, size, 30, 1);
+        const int edit_px = twips_to_px(edit_cell_twips_), preview_px = twips_to_px(preview_cell_twips_);
+        edit_grid_->setGeometry(QRect(LARGE_GRID_AT, QSize(size.width, size.height) * edit_px));
+        preview_grid_->setGeometry(QRect(LARGE_PREVIEW_AT, QSize(size.width, size.height) * preview_px));
+        tool_strip_->move(LARGE_STRIP_AT);
+    }
+    preview_grid_->set_grid_lines(operator_layout);
+    edit_grid_->set_cell_size(edit_cell_twips_);
+    preview_grid_->set_cell_size(preview_cell_twips_);
+    background_ = QPixmap();
+    background_for_operator_layout_ = operator_layout;
+    update();
+    update_caption();
 }
 
 bool MainWindow::event(QEvent* e)
@@ -246,16 +326,18 @@ bool MainWindow::event(QEvent* e)
 
 void MainWindow::activate()
 {
-    edit_grid_->set_cell_size(97);
-    preview_grid_->set_cell_size(23);
+    edit_grid_->set_cell_size(edit_cell_twips_);
+    preview_grid_->set_cell_size(preview_cell_twips_);
 }
 
 void MainWindow::paintEvent(QPaintEvent*)
 {
     const QRect client = centralWidget()->geometry();
     const qreal dpr = devicePixelRatioF();
-    if (background_.size() != client.size() * dpr)
-        background_ = make_background(client.size(), dpr);
+    if (background_.size() != client.size() * dpr) {
+        const QRect preview = preview_grid_->geometry();
+        background_ = make_background(client.size(), dpr, background_for_operator_layout_ ? nullptr : &preview);
+    }
     QPainter p(this);
     p.drawPixmap(client.topLeft(), background_);
 }
@@ -298,7 +380,19 @@ void MainWindow::new_logo()
     const auto pass = gate_.enter();
     if (!pass)
         return;
-    document_.replace(QStringLiteral("New"), {}, LogoDocument::NEW_NAME, in_program_folder(QString()));
+    document_.replace(QStringLiteral("New"), logo::Bitmap(document_.bitmap().size()), LogoDocument::NEW_NAME,
+                      in_program_folder(QString()));
+}
+
+void MainWindow::choose_kind(logo::Kind kind)
+{
+    const auto pass = gate_.enter();
+    const auto& k = logo::kind_info(kind);
+    if (pass)
+        document_.replace(QStringLiteral("New ") + QString::fromLatin1(k.title.data(), static_cast<qsizetype>(k.title.size())).toLower(),
+                          logo::Bitmap(k.width, k.height), LogoDocument::NEW_NAME, in_program_folder(QString()), kind);
+    else
+        tick_kind();
 }
 
 void MainWindow::show_help()

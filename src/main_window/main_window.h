@@ -18,6 +18,7 @@
 
 class DocumentView;
 class DrawingTools;
+class ToolStrip;
 class EditCommands;
 class PhoneCommands;
 class QAction;
@@ -58,7 +59,12 @@ protected:
 
 private:
     void build_menu();
+    void build_kind_menu();
+    void tick_kind();
     void build_edit_menu();
+    // The grids, the preview and the tool strip placed for the logo's size: the operator
+    // logo's places for 72 x 14, a taller editing grid over the preview otherwise.
+    void lay_out(logo::Size size);
     void build_buttons();
     void activate();
     void edit_grid_clicked();
@@ -70,6 +76,8 @@ private:
 
     // The commands behind the menu entries and their buttons.
     void new_logo();
+    // A new logo of the kind, in its size: one step.
+    void choose_kind(logo::Kind kind);
     void open_file();
     void save_file();
     void download_from_phone();
@@ -97,6 +105,9 @@ private:
     GridControl* preview_grid_ = nullptr;
     DocumentView* view_ = nullptr;
     DrawingTools* tools_ = nullptr;  // the tools on the editing grid, their menu and strip
+    ToolStrip* tool_strip_ = nullptr;
+    int edit_cell_twips_ = 97;  // the cell sizes of the layout, which activation restores
+    int preview_cell_twips_ = 23;
     EditCommands* edits_ = nullptr;  // clipboard, flips and shifts, pictures imported
 
     // Buttons and menu entries, named by the command they run.
@@ -111,6 +122,7 @@ private:
     ImageButton* save_button_ = nullptr;
 
     QMenu* logo_menu_ = nullptr;
+    QMenu* kind_menu_ = nullptr;
     QMenu* edit_menu_ = nullptr;
     QMenu* help_menu_ = nullptr;
     QAction* new_action_ = nullptr;
@@ -133,5 +145,6 @@ private:
     int last_mouse_row_ = 0;
 
     QPixmap background_;
+    bool background_for_operator_layout_ = true;
     std::unique_ptr<PhoneCommands> phone_commands_;
 };

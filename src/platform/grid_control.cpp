@@ -121,6 +121,13 @@ void GridControl::set_grid_colour(QColor c)
         update();
 }
 
+void GridControl::set_grid_lines(bool on)
+{
+    grid_lines_ = on;
+    if (redraw_)
+        update();
+}
+
 void GridControl::set_row(int row) { set_current_cell(row, col_); }
 void GridControl::set_col(int col) { set_current_cell(row_, col); }
 
@@ -271,11 +278,11 @@ void GridControl::paintEvent(QPaintEvent* e)
                 p.fillRect(cell_rect(r, c), to_qcolor(colour));
         }
     // Grid lines run along each cell's right and bottom edge.
-    for (int c = c0; c <= c1; ++c) {
+    for (int c = c0; c <= c1 && grid_lines_; ++c) {
         const int x = col_edge_[static_cast<std::size_t>(c) + 1] - 1;
         p.fillRect(QRect(x, cells_area.top(), 1, cells_area.height()), lines_);
     }
-    for (int r = r0; r <= r1; ++r) {
+    for (int r = r0; r <= r1 && grid_lines_; ++r) {
         const int y = row_edge_[static_cast<std::size_t>(r) + 1] - 1;
         p.fillRect(QRect(cells_area.left(), y, cells_area.width(), 1), lines_);
     }
@@ -352,17 +359,23 @@ void paint_bitmap(GridControl& grid, const logo::Bitmap& bitmap)
 {
     RedrawOff off(grid);
     grid.clear();
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
             if (bitmap.pixel(x, y))
                 grid.set_cell_colour(y, x, logo::SET_COLOUR);
 }
 
 logo::Bitmap bitmap_of(const GridControl& grid)
 {
-    logo::Bitmap bitmap;
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
+    logo::Bitmap bitmap(grid.cols(), grid.rows());
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
             bitmap.set_pixel(x, y, logo::cell_is_set(grid.cell_colour(y, x)));
     return bitmap;
+}
+
+int fitting_cell_twips(QSize area, logo::Size size, int max_twips, int min_px)
+{
+    const int px = std::max(min_px, std::min(area.width() / size.width, area.height() / size.height));
+    return std::min(max_twips, 15 * px);
 }

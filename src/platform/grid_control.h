@@ -31,6 +31,8 @@ public:
 
     void set_back_colour(QColor c);
     void set_grid_colour(QColor c);
+    // Without lines every pixel of a cell shows its colour: a preview one pixel a cell.
+    void set_grid_lines(bool on);
     QColor back_colour() const { return back_; }
 
     // The current cell, which the cell operations below address.
@@ -111,6 +113,7 @@ private:
     int row_ = 0, col_ = 0;
     int mouse_row_ = 0, mouse_col_ = 0;
     bool redraw_ = true;
+    bool grid_lines_ = true;
     bool pressed_ = false;
     bool left_press_cell_ = false;
     int press_row_ = -1, press_col_ = -1;
@@ -119,5 +122,8 @@ private:
 // The one routine that puts a logo into a grid: every cell cleared, then the set
 // pixels in SET_COLOUR, with a single repaint at the end.
 void paint_bitmap(GridControl& grid, const logo::Bitmap& bitmap);
-// A 14 x 72 grid's cells as a logo, by the reading test.
+// A grid's cells as a logo of its size (72 x 14 for the editor's grids), by the reading test.
 logo::Bitmap bitmap_of(const GridControl& grid);
+// The largest square cell, in twips of whole pixels, at most max_twips and at least
+// min_px pixels, with which a logo of the size fits into an area of so many pixels.
+int fitting_cell_twips(QSize area, logo::Size size, int max_twips, int min_px = 2);

@@ -169,9 +169,9 @@ void DrawingTools::move(Cell cell, bool shift)
     const bool set = button_ == Qt::LeftButton;
     if (drag_ == Drag::stroke) {
         // Every cell between two reported positions: a fast pointer leaves no gaps.
-        const logo::Bitmap between = drawing::line(end_, cell);
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
+        const logo::Bitmap between = drawing::line(end_, cell, document_.bitmap().size());
+        for (int y = 0; y < between.height(); ++y)
+            for (int x = 0; x < between.width(); ++x)
                 if (between.pixel(x, y))
                     document_.stroke_pixel(x, y, set);
     }
@@ -228,21 +228,25 @@ Cell DrawingTools::cell_at(QPoint p) const
 
 logo::Bitmap DrawingTools::shape() const
 {
+    const logo::Size size = document_.bitmap().size();
     switch (tool_) {
     case Tool::line:
-        return drawing::line(start_, shift_ ? drawing::constrain_45(start_, end_) : end_);
+        return drawing::line(start_, shift_ ? drawing::constrain_45(start_, end_) : end_, size);
     case Tool::rectangle:
-        return drawing::rectangle(start_, shift_ ? drawing::constrain_square(start_, end_) : end_);
+        return drawing::rectangle(start_, shift_ ? drawing::constrain_square(start_, end_) : end_, size);
     case Tool::filled_rectangle:
-        return drawing::filled_rectangle(start_, shift_ ? drawing::constrain_square(start_, end_) : end_);
+        return drawing::filled_rectangle(start_, shift_ ? drawing::constrain_square(start_, end_) : end_, size);
     case Tool::ellipse:
-        return drawing::ellipse(start_, shift_ ? drawing::constrain_square(start_, end_) : end_);
+        return drawing::ellipse(start_, shift_ ? drawing::constrain_square(start_, end_) : end_, size);
     default:
-        return {};
+        return logo::Bitmap(size);
     }
 }
 
-void DrawingTools::show_text_at(Cell cell) { overlay_->show_cells(drawing::text(text_.toLatin1().toStdString(), cell), true); }
+void DrawingTools::show_text_at(Cell cell)
+{
+    overlay_->show_cells(drawing::text(text_.toLatin1().toStdString(), cell, document_.bitmap().size()), true);
+}
 
 void DrawingTools::ask_text(Cell cell, bool set)
 {
@@ -253,6 +257,6 @@ void DrawingTools::ask_text(Cell cell, bool set)
         return;
     text_ = text;
     logo::Bitmap after = document_.bitmap();
-    drawing::paint(after, drawing::text(text.toLatin1().toStdString(), cell), set);
+    drawing::paint(after, drawing::text(text.toLatin1().toStdString(), cell, after.size()), set);
     document_.apply(QString::fromLatin1(info().step), after);
 }

@@ -33,13 +33,13 @@ QByteArray encoded(const QImage& image, const char* format)
 
 QMimeData* mime_of(const logo::Bitmap& logo)
 {
-    QImage picture(logo::WIDTH, logo::HEIGHT, QImage::Format_Mono);
+    QImage picture(logo.width(), logo.height(), QImage::Format_Mono);
     picture.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
             picture.setPixel(x, y, logo.pixel(x, y) ? 1 : 0);
     auto* mime = new QMimeData;
-    mime->setText(QString::fromStdString(logo::text_picture(logo.bits())));
+    mime->setText(QString::fromStdString(logo::text_picture(logo)));
     // Picture programs take the PNG, which shows the logo at a size one can see.
     mime->setData(QStringLiteral("image/png"), encoded(picture.scaled(picture.size() * 8), "png"));
     mime->setData(QStringLiteral("image/bmp"), encoded(picture, "bmp"));
@@ -48,12 +48,7 @@ QMimeData* mime_of(const logo::Bitmap& logo)
 
 std::optional<logo::Bitmap> logo_of_text(const QString& text)
 {
-    QString lines = text;
-    lines.remove(QLatin1Char('\r'));
-    const std::string bits = logo::bits_from_text_picture(lines.toStdString());
-    if (bits.empty())
-        return std::nullopt;
-    return logo::Bitmap::from_bits(bits);
+    return logo::bitmap_from_text_picture(text.toStdString());
 }
 
 }  // namespace logo_clipboard
@@ -75,7 +70,7 @@ const Transformation TRANSFORMATIONS[] = {
     {false, "edit_shift_right", "Shift &right", Qt::CTRL | Qt::Key_Right, "Shift right", [](const logo::Bitmap& b) { return drawing::shifted(b, 1, 0); }},
     {false, "edit_shift_up", "Shift &up", Qt::CTRL | Qt::Key_Up, "Shift up", [](const logo::Bitmap& b) { return drawing::shifted(b, 0, -1); }},
     {false, "edit_shift_down", "Shift &down", Qt::CTRL | Qt::Key_Down, "Shift down", [](const logo::Bitmap& b) { return drawing::shifted(b, 0, 1); }},
-    {true, "edit_clear", "C&lear", Qt::Key_Delete, "Clear", [](const logo::Bitmap&) { return logo::Bitmap(); }},
+    {true, "edit_clear", "C&lear", Qt::Key_Delete, "Clear", [](const logo::Bitmap& b) { return logo::Bitmap(b.size()); }},
 };
 // clang-format on
 }  // namespace
@@ -133,7 +128,7 @@ void EditCommands::cut()
     if (gate_.busy())
         return;
     copy();
-    change("Cut", {});
+    change("Cut", logo::Bitmap(document_.bitmap().size()));
 }
 
 void EditCommands::paste()
@@ -143,7 +138,10 @@ void EditCommands::paste()
         return;
     if (mime->hasText())
         if (const auto logo = logo_clipboard::logo_of_text(mime->text())) {
-            change("Paste", *logo);
+            // A text picture of another size lands top-left, cut at the logo's edges.
+            logo::Bitmap pasted(document_.bitmap().size());
+            pasted |= *logo;
+            change("Paste", pasted);
             return;
         }
     // Pictures are decoded by our own reader, with its limits; the platform's decoding last.
@@ -192,7 +190,7 @@ void EditCommands::import(const import_picture::Decoded& picture, const QString&
                                     QStringLiteral("Cannot import %1\n\n%2").arg(what, picture.error));
         return;
     }
-    ImportDialog dialog(picture.grey, window_);
+    ImportDialog dialog(picture.grey, window_, document_.bitmap().size());
     services_.modal->run(dialog);
     if (dialog.result() == QDialog::Accepted)
         document_.apply(QStringLiteral("Import picture"), dialog.logo());
@@ -229,7 +227,8 @@ void EditCommands::drop(const QString& path)
     if (!pass)
         return;
     const bool logo_type = !files::formats_in(path).empty();
-    const bool logo_sized = QImageReader(path).size() == QSize(logo::WIDTH, logo::HEIGHT);
+    const logo::Size size = document_.bitmap().size();
+    const bool logo_sized = QImageReader(path).size() == QSize(size.width, size.height);
     if (logo_type && (!files::names_picture(path) || logo_sized))
         open_file_(path);
     else

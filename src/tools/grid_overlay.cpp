@@ -45,8 +45,8 @@ void GridOverlay::update_cells(const logo::Bitmap& cells)
     // Only the cells that change are repainted, so a drag costs what its outline changes.
     if (cells.empty())
         return;
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
+    for (int y = 0; y < cells.height(); ++y)
+        for (int x = 0; x < cells.width(); ++x)
             if (cells.pixel(x, y))
                 update(grid_.cell_rect(y, x));
 }
@@ -57,8 +57,8 @@ void GridOverlay::paintEvent(QPaintEvent* e)
         return;
     QPainter p(this);
     const QColor ink = set_ ? SET_INK : CLEAR_INK;
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
+    for (int y = 0; y < cells_.height(); ++y)
+        for (int x = 0; x < cells_.width(); ++x)
             if (cells_.pixel(x, y)) {
                 // Inside the grid lines, which run along each cell's right and bottom edge.
                 const QRect cell = grid_.cell_rect(y, x).adjusted(0, 0, -1, -1);

@@ -16,7 +16,7 @@ public:
 
     // The cells to show, in the colour that set pixels (or cleared ones) will have.
     void show_cells(const logo::Bitmap& cells, bool set);
-    void clear() { show_cells({}, set_); }
+    void clear() { show_cells(logo::Bitmap(cells_.size()), set_); }
     const logo::Bitmap& cells() const { return cells_; }
 
 protected:

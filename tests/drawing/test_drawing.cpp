@@ -27,6 +27,35 @@ Grey grey_of(int w, int h, auto level)
 class TestDrawing : public QObject {
     Q_OBJECT
 private slots:
+    void shapes_and_transformations_keep_to_a_logo_of_any_size()
+    {
+        for (const logo::Size size : {logo::Size{84, 48}, logo::Size{72, 28}, logo::Size{96, 65}, logo::Size{1, 1}}) {
+            const int w = size.width, h = size.height;
+            const Cell far{w - 1, h - 1};
+            const Bitmap line = drawing::line({0, 0}, far, size);
+            QCOMPARE(line.size(), size);
+            QVERIFY(line.pixel(0, 0) && line.pixel(far.x, far.y));
+            QCOMPARE(drawing::filled_rectangle({-5, -5}, {500, 500}, size).count(), w * h);
+            QCOMPARE(drawing::rectangle({0, 0}, far, size).count(), w * h == 1 ? 1 : std::min(w * h, 2 * w + 2 * h - 4));
+            QVERIFY(drawing::ellipse({0, 0}, far, size).pixel(w / 2, 0));
+            QCOMPARE(drawing::region(Bitmap(size), far).count(), w * h);
+            QVERIFY(drawing::text("W", {w - 2, h - 2}, size).count() <= 4);
+            Bitmap corner(size);
+            corner.set_pixel(far.x, 0);
+            QVERIFY(drawing::shifted(corner, 1, 0).pixel(0, 0));
+            QVERIFY(drawing::shifted(corner, 0, -1).pixel(far.x, far.y));
+            QVERIFY(drawing::flipped_horizontally(corner).pixel(0, 0));
+            QVERIFY(drawing::flipped_vertically(corner).pixel(far.x, far.y));
+            Bitmap logo(size);
+            drawing::paint(logo, line);
+            QCOMPARE(logo, line);
+            QCOMPARE(picture_import::to_logo(picture_import::fit(picture_import::Grey(300, 200, 0), picture_import::Fit::stretch, size),
+                                             {}, size)
+                         .count(),
+                     w * h);
+        }
+    }
+
     void shapes_data()
     {
         QTest::addColumn<QString>("shape");
