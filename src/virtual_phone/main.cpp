@@ -1,4 +1,4 @@
-// mosaicon-phone: a 3310-class phone on a pseudo-terminal, for trying and testing the
+// mosaicon-phone: a 3310-class phone (a 3310 or an 8210) on a pseudo-terminal, for trying and testing the
 // editor's phone commands without a phone.
 #include "mosaicon_config.h"
 #include "phone/link/phone_announcements.h"
@@ -89,11 +89,11 @@ int main(int argc, char** argv)
         for (const auto& note : state.take_notes()) log_line(note);
         if (options.network && *options.network != state.network_code()) state.set_network_code(*options.network);
 
-        Phone phone(state, options.sms_fail);
+        Phone phone(state, options.sms_fail, *find_model(options.model));
         PhoneLine line(phone, options, log_line);
         DeviceLink link(options.link, line.device());
         phone_announcements::Announcement announcement(line.device());
-        log_line("a Nokia 3310 on " + line.device() + ", network " + state.network_code() +
+        log_line("a Nokia " + options.model + " on " + line.device() + ", network " + state.network_code() +
                  ", state in " + state.folder().string());
         // Last, so that whoever reads it finds the phone announced and ready.
         std::cout << line.device() << std::endl;

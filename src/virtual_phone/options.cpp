@@ -1,6 +1,7 @@
 #include "virtual_phone/options.h"
 
 #include "virtual_phone/codes.h"
+#include "virtual_phone/phone.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -9,13 +10,18 @@ namespace virtual_phone {
 
 const char* const HELP_TEXT =
     "Usage: mosaicon-phone [OPTION]...\n"
-    "Plays a Nokia 3310 on a pseudo-terminal, speaking FBUS version 2 as libgammu expects.\n"
+    "Plays a Nokia 3310 or 8210 on a pseudo-terminal, speaking FBUS version 2 as libgammu\n"
+    "expects.\n"
     "Prints the device to use (/dev/pts/N) on its first line, then logs to standard error.\n"
     "\n"
-    "  --state DIR          keep the phone's state in DIR: network.txt, logo.txt and\n"
-    "                       outbox.txt, where every SMS sent is written out decoded\n"
+    "  --state DIR          keep the phone's state in DIR: network.txt, logo.txt (the\n"
+    "                       operator logo), startup.txt, caller1.txt ... caller5.txt (the\n"
+    "                       caller groups) and outbox.txt, where every SMS sent is\n"
+    "                       written out decoded\n"
     "                       (default: $XDG_DATA_HOME/mosaicon/phone,\n"
     "                       else ~/.local/share/mosaicon/phone)\n"
+    "  --model MODEL        3310 (the default) or 8210; libgammu reads and writes caller\n"
+    "                       groups only on an 8210\n"
     "  --network CODE       the network the phone is logged into, e.g. \"230 02\"\n"
     "                       (default: the one kept in DIR, at first \"230 02\")\n"
     "  --link PATH          also make a symbolic link to the device at PATH\n"
@@ -61,6 +67,9 @@ Options parse_options(const std::vector<std::string>& args)
             o.version = true;
         } else if (a == "--state") {
             o.state = value();
+        } else if (a == "--model") {
+            o.model = value();
+            if (!find_model(o.model)) throw std::invalid_argument("--model needs 3310 or 8210, not \"" + o.model + "\"");
         } else if (a == "--network") {
             o.network = value();
             if (!logo::is_network_code(*o.network))

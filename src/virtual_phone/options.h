@@ -10,6 +10,7 @@ namespace virtual_phone {
 
 struct Options {
     std::filesystem::path state;  // empty: the default folder
+    std::string model = "3310";
     std::optional<std::string> network;
     std::filesystem::path link;
     bool no_answer = false;

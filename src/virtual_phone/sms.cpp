@@ -12,7 +12,19 @@ constexpr std::size_t NUMBER = 17;
 constexpr std::size_t USER_DATA = 36;
 
 constexpr std::uint8_t HAS_HEADER = 0x40;
+// The smart messaging ports.
 constexpr unsigned OPERATOR_LOGO_PORT = 0x1582;
+constexpr unsigned CALLER_LOGO_PORT = 0x1583;
+constexpr unsigned MULTIPART_PORT = 0x158a;  // smart messaging 3.0: picture messages
+
+// Smart messaging 3.0 items.
+constexpr std::uint8_t SM30_VERSION = 0x30;
+constexpr std::uint8_t SM30_LATIN1_TEXT = 0x00;
+constexpr std::uint8_t SM30_UCS2_TEXT = 0x01;
+constexpr std::uint8_t SM30_PICTURE = 0x02;
+
+constexpr int PICTURE_WIDTH = 72;
+constexpr int PICTURE_HEIGHT = 28;
 
 enum class Coding { SEVEN_BIT, EIGHT_BIT, UCS2 };
 
@@ -26,30 +38,87 @@ Coding coding_of(std::uint8_t dcs)
     }
 }
 
-// Whether a user data header addresses the operator logo port.
-bool addresses_logo_port(std::span<const std::uint8_t> header)
+// The port and the concatenation a user data header names.
+void read_header(std::span<const std::uint8_t> header, SubmittedSms& sms)
 {
     for (std::size_t i = 0; i + 1 < header.size();) {
         const std::uint8_t id = header[i], length = header[i + 1];
         const auto value = header.subspan(i + 2, std::min<std::size_t>(length, header.size() - i - 2));
-        if (id == 0x05 && value.size() == 4 && (value[0] << 8 | value[1]) == OPERATOR_LOGO_PORT) return true;
-        if (id == 0x04 && value.size() == 2 && value[0] == (OPERATOR_LOGO_PORT & 0xff)) return true;
+        if (id == 0x05 && value.size() == 4) sms.port = value[0] << 8 | value[1];
+        if (id == 0x04 && value.size() == 2) sms.port = 0x1500 | value[0];
+        if ((id == 0x00 && value.size() == 3) || (id == 0x08 && value.size() == 4)) {
+            const std::size_t at = value.size() - 2;
+            sms.reference = id == 0x00 ? value[0] : (value[0] << 8 | value[1]);
+            sms.parts = value[at];
+            sms.part = value[at + 1];
+        }
         i += 2u + length;
     }
-    return false;
 }
 
-// Network code and bitmap of an operator logo message; false when it is malformed.
-bool decode_logo(std::span<const std::uint8_t> data, SubmittedSms& sms)
+// A logo's bitmap header (info field, width, height, depth) and its rows; false when
+// it is not a one-bit picture of that size.
+bool take_bitmap(std::span<const std::uint8_t> data, int width, int height, Picture& picture)
 {
-    if (data.size() < 3) return false;
-    sms.network_code = decode_network_code(data);
-    data = data.subspan(3);
-    if (!data.empty() && data[0] == 0x0a) data = data.subspan(1);  // older senders put a line feed here
-    // Bitmap header: info field, width, height, depth.
-    if (data.size() < 4 + BITMAP_BYTES || data[1] != 72 || data[2] != 14 || data[3] != 1) return false;
-    sms.bits = decode_bitmap(data.subspan(4, BITMAP_BYTES));
-    return !sms.network_code.empty();
+    if (data.size() < 4 + row_bytes(width, height) || data[1] != width || data[2] != height || data[3] != 1) return false;
+    picture = unpack_rows(data.subspan(4, row_bytes(width, height)), width, height);
+    return true;
+}
+
+void append_utf8(std::string& out, unsigned c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
+
+// A picture message: the version byte, then items of an id, a two-byte length and
+// their data, in any order.
+bool decode_picture_message(std::span<const std::uint8_t> data, SubmittedSms& sms, std::string& reason)
+{
+    if (data.empty() || data[0] != SM30_VERSION) {
+        reason = "the smart message is of no version the phone knows";
+        return false;
+    }
+    bool has_picture = false;
+    for (std::size_t i = 1; i < data.size();) {
+        if (i + 3 > data.size()) {
+            reason = "the smart message's items run past its data";
+            return false;
+        }
+        const std::uint8_t id = data[i];
+        const std::size_t length = data[i + 1] << 8 | data[i + 2];
+        if (i + 3 + length > data.size()) {
+            reason = "the smart message's items run past its data";
+            return false;
+        }
+        const auto item = data.subspan(i + 3, length);
+        if (id == SM30_PICTURE) {
+            if (!take_bitmap(item, PICTURE_WIDTH, PICTURE_HEIGHT, sms.picture)) {
+                reason = "the picture in the picture message is not 72 x 28";
+                return false;
+            }
+            has_picture = true;
+        } else if (id == SM30_LATIN1_TEXT) {
+            for (auto c : item) append_utf8(sms.text, c);
+        } else if (id == SM30_UCS2_TEXT) {
+            for (std::size_t k = 0; k + 1 < item.size(); k += 2) append_utf8(sms.text, item[k] << 8 | item[k + 1]);
+        }
+        i += 3 + length;
+    }
+    if (!has_picture) {
+        reason = "the smart message holds no picture";
+        return false;
+    }
+    sms.kind = SmsKind::picture_message;
+    return true;
 }
 
 std::string utc_time(std::time_t when)
@@ -61,7 +130,51 @@ std::string utc_time(std::time_t when)
     return text;
 }
 
+const char* kind_name(SmsKind kind)
+{
+    switch (kind) {
+    case SmsKind::text: return "text";
+    case SmsKind::data: return "data";
+    case SmsKind::operator_logo: return "operator logo";
+    case SmsKind::caller_logo: return "caller logo";
+    case SmsKind::picture_message: return "picture message";
+    }
+    return "";
+}
+
 }  // namespace
+
+bool decode_smart_message(SubmittedSms& sms, std::string& reason)
+{
+    std::span<const std::uint8_t> data = sms.user_data;
+    switch (sms.port) {
+    case OPERATOR_LOGO_PORT: {
+        if (data.size() >= 3) sms.network_code = decode_network_code(data);
+        data = data.subspan(std::min<std::size_t>(3, data.size()));
+        if (!data.empty() && data[0] == 0x0a) data = data.subspan(1);  // older senders put a line feed here
+        if (sms.network_code.empty() || !take_bitmap(data, logo::WIDTH, logo::HEIGHT, sms.picture)) {
+            reason = "the operator logo in the SMS is malformed";
+            return false;
+        }
+        sms.kind = SmsKind::operator_logo;
+        break;
+    }
+    case CALLER_LOGO_PORT:
+        if (!take_bitmap(data, logo::WIDTH, logo::HEIGHT, sms.picture)) {
+            reason = "the caller logo in the SMS is malformed";
+            return false;
+        }
+        sms.kind = SmsKind::caller_logo;
+        break;
+    case MULTIPART_PORT:
+        if (!decode_picture_message(data, sms, reason)) return false;
+        break;
+    default:
+        return true;
+    }
+    sms.user_data.clear();
+    return true;
+}
 
 std::optional<SubmittedSms> decode_submit(std::span<const std::uint8_t> frame, std::string& reason)
 {
@@ -97,31 +210,42 @@ std::optional<SubmittedSms> decode_submit(std::span<const std::uint8_t> frame, s
             return std::nullopt;
         }
         header = data.subspan(1, data[0]);
+        read_header(header, sms);
     }
 
-    if (coding == Coding::EIGHT_BIT && addresses_logo_port(header)) {
-        if (!decode_logo(data.subspan(header.size() + (header.empty() ? 0 : 1)), sms)) {
-            reason = "the operator logo in the SMS is malformed";
-            return std::nullopt;
-        }
-        sms.is_logo = true;
-    } else if (coding == Coding::SEVEN_BIT && header.empty()) {
+    if (coding == Coding::SEVEN_BIT && header.empty()) {
         sms.text = unpack_septets(data, udl);
-    } else {
-        sms.user_data.assign(data.begin(), data.end());
+        return sms;
     }
+    sms.kind = SmsKind::data;
+    const auto body = data.subspan(header.empty() ? 0 : header.size() + 1);
+    sms.user_data.assign(body.begin(), body.end());
+    // A smart message in one part is read at once; one in several once all have come.
+    if (coding == Coding::EIGHT_BIT && sms.port != 0 && sms.parts <= 1 && !decode_smart_message(sms, reason))
+        return std::nullopt;
     return sms;
 }
 
 std::string outbox_record(const SubmittedSms& sms, std::time_t when)
 {
-    std::string out = "time: " + utc_time(when) + "\nnumber: " + sms.number + "\n";
-    if (sms.is_logo)
-        out += "network: " + sms.network_code + "\nlogo:\n" + logo::text_picture(sms.bits);
-    else if (!sms.user_data.empty())
+    std::string out = "time: " + utc_time(when) + "\nkind: " + kind_name(sms.kind) + "\nnumber: " + sms.number + "\n";
+    switch (sms.kind) {
+    case SmsKind::operator_logo:
+        out += "network: " + sms.network_code + "\nlogo:\n" + text_of(sms.picture);
+        break;
+    case SmsKind::caller_logo:
+        out += "logo:\n" + text_of(sms.picture);
+        break;
+    case SmsKind::picture_message:
+        out += "text: " + sms.text + "\npicture:\n" + text_of(sms.picture);
+        break;
+    case SmsKind::data:
         out += "data: " + hex(sms.user_data) + "\n";
-    else
+        break;
+    case SmsKind::text:
         out += "text: " + sms.text + "\n";
+        break;
+    }
     return out + "\n";
 }
 

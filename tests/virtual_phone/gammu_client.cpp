@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -103,28 +104,43 @@ GSM_Error GammuClient::write_logo(const PhoneLogoData& logo)
 
 GSM_Error GammuClient::send_logo(const std::string& number, const PhoneLogoData& logo, int& report)
 {
-    GSM_MultiBitmap bitmaps{};
-    bitmaps.Number = 1;
-    fill_bitmap(bitmaps.Bitmap[0], logo);
+    GSM_Bitmap bitmap;
+    fill_bitmap(bitmap, logo);
+    return send_bitmap(number, SMS_NokiaOperatorLogo, bitmap, report);
+}
+
+GSM_Error GammuClient::read_bitmap(GSM_Bitmap& bitmap) { return GSM_GetBitmap(machine_, &bitmap); }
+
+GSM_Error GammuClient::write_bitmap(GSM_Bitmap& bitmap) { return GSM_SetBitmap(machine_, &bitmap); }
+
+GSM_Error GammuClient::send_bitmap(const std::string& number, EncodeMultiPartSMSID id, const GSM_Bitmap& bitmap,
+                                   int& report, bool unicode)
+{
+    auto bitmaps = std::make_unique<GSM_MultiBitmap>();
+    bitmaps->Number = 1;
+    bitmaps->Bitmap[0] = bitmap;
     GSM_MultiPartSMSInfo info;
     GSM_ClearMultiPartSMSInfo(&info);
     info.EntriesNum = 1;
-    info.Entries[0].ID = SMS_NokiaOperatorLogo;
-    info.Entries[0].Bitmap = &bitmaps;
-    GSM_MultiSMSMessage parts{};
-    GSM_Error error = GSM_EncodeMultiPartSMS(GSM_GetDebug(machine_), &info, &parts);
+    info.Entries[0].ID = id;
+    info.Entries[0].Bitmap = bitmaps.get();
+    info.UnicodeCoding = unicode ? TRUE : FALSE;
+    auto parts = std::make_unique<GSM_MultiSMSMessage>();
+    GSM_Error error = GSM_EncodeMultiPartSMS(GSM_GetDebug(machine_), &info, parts.get());
     if (error != ERR_NONE) return error;
-    if (parts.Number != 1) return ERR_UNKNOWN;
 
-    report = -1;
     GSM_SetSendSMSStatusCallback(machine_, sms_status, &report);
-    GSM_SMSMessage& sms = parts.SMS[0];
-    sms.SMSC.Location = 1;
-    sms.PDU = SMS_Submit;
-    EncodeUnicode(sms.Number, number.c_str(), number.size());
-    error = GSM_SendSMS(machine_, &sms);
-    if (error != ERR_NONE) return error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (report == -1 && std::chrono::steady_clock::now() < deadline) GSM_ReadDevice(machine_, TRUE);
+    for (int i = 0; i < parts->Number; ++i) {
+        report = -1;
+        GSM_SMSMessage& sms = parts->SMS[i];
+        sms.SMSC.Location = 1;
+        sms.PDU = SMS_Submit;
+        EncodeUnicode(sms.Number, number.c_str(), number.size());
+        error = GSM_SendSMS(machine_, &sms);
+        if (error != ERR_NONE) return error;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (report == -1 && std::chrono::steady_clock::now() < deadline) GSM_ReadDevice(machine_, TRUE);
+        if (report != 0) break;
+    }
     return ERR_NONE;
 }

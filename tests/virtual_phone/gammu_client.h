@@ -30,6 +30,14 @@ public:
     // (0: sent), or -1 when none came within a few seconds.
     GSM_Error send_logo(const std::string& number, const PhoneLogoData& logo, int& report);
 
+    // Any logo: the caller sets Type and Location.
+    GSM_Error read_bitmap(GSM_Bitmap& bitmap);
+    GSM_Error write_bitmap(GSM_Bitmap& bitmap);
+    // Sends `bitmap` as the smart message `id` in as many parts as it takes; `report`
+    // as for send_logo, of the last part sent.
+    GSM_Error send_bitmap(const std::string& number, EncodeMultiPartSMSID id, const GSM_Bitmap& bitmap,
+                          int& report, bool unicode = false);
+
 private:
     GSM_StateMachine* machine_;
     bool connected_ = false;

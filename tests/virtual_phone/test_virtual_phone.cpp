@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -26,6 +31,87 @@ PhoneLogoData stripes(const std::string& network_code)
         for (int x = 0; x < 72; ++x)
             if ((x + y) / 3 % 2 == 0) logo.bits[static_cast<std::size_t>(y * 72 + x)] = '1';
     return logo;
+}
+
+// A picture with a pattern that shows a transposed or shifted read.
+virtual_phone::Picture pattern(int width, int height)
+{
+    auto picture = virtual_phone::blank_picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x == 0 || y == height - 1 || (x * 3 + y) % 7 == 0) picture.bits[static_cast<std::size_t>(y * width + x)] = '1';
+    return picture;
+}
+
+GSM_Bitmap bitmap_of(GSM_Bitmap_Types type, int location, const virtual_phone::Picture& picture)
+{
+    GSM_Bitmap bitmap{};
+    bitmap.Type = type;
+    bitmap.Location = static_cast<unsigned char>(location);
+    bitmap.BitmapWidth = static_cast<size_t>(picture.width);
+    bitmap.BitmapHeight = static_cast<size_t>(picture.height);
+    GSM_ClearBitmap(&bitmap);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.bits[static_cast<std::size_t>(y * picture.width + x)] == '1') GSM_SetPointBitmap(&bitmap, x, y);
+    return bitmap;
+}
+
+virtual_phone::Picture picture_of(GSM_Bitmap& bitmap)
+{
+    auto picture = virtual_phone::blank_picture(static_cast<int>(bitmap.BitmapWidth), static_cast<int>(bitmap.BitmapHeight));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (GSM_IsPointBitmap(&bitmap, x, y)) picture.bits[static_cast<std::size_t>(y * picture.width + x)] = '1';
+    return picture;
+}
+
+// A one-bit BMP file of the picture, as the gammu tool reads it: rows bottom up, each
+// padded to four bytes, colour 0 white.
+void write_bmp(const std::filesystem::path& path, const virtual_phone::Picture& picture)
+{
+    const std::size_t stride = (static_cast<std::size_t>(picture.width) + 31) / 32 * 4;
+    const std::size_t size = 62 + stride * static_cast<std::size_t>(picture.height);
+    std::string bytes(size, '\0');
+    const auto put = [&](std::size_t at, std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(size), 4);
+    put(10, 62, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(picture.width), 4);
+    put(22, static_cast<std::uint32_t>(picture.height), 4);
+    put(26, 1, 2);
+    put(28, 1, 2);
+    put(46, 2, 4);
+    put(54, 0xffffff, 4);  // colour 0 white, colour 1 black
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.bits[static_cast<std::size_t>(y * picture.width + x)] == '1')
+                bytes[62 + stride * static_cast<std::size_t>(picture.height - 1 - y) + static_cast<std::size_t>(x / 8)] |=
+                    static_cast<char>(0x80 >> (x % 8));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs the gammu tool with its configuration in `root`; what it printed, and its exit status.
+std::pair<std::string, int> run_gammu(const std::filesystem::path& root, const std::string& arguments)
+{
+    const std::string command = "gammu -c '" + (root / "gammurc").string() + "' " + arguments + " 2>&1";
+    FILE* out = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    const int status = ::pclose(out);
+    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The picture the gammu tool prints: rows of '#' and ' '.
+std::string printed(const virtual_phone::Picture& picture)
+{
+    std::string text = text_of(picture);
+    std::replace(text.begin(), text.end(), '.', ' ');
+    return text;
 }
 
 std::filesystem::path announcements(const PhoneProcess& phone) { return phone.runtime() / "mosaicon" / "phones"; }
@@ -62,6 +148,127 @@ TEST(VirtualPhone, AnswersEveryPhoneCommandThroughLibgammu)
               std::string::npos)
         << outbox;
     EXPECT_EQ(outbox.rfind("time: ", 0), 0u) << outbox;
+}
+
+TEST(VirtualPhone, KeepsItsStartupLogoAndCallerGroupsAsLibgammuReadsAndWritesThem)
+{
+    using virtual_phone::Picture;
+    // The driver asks a 3310 for no caller groups, and has it choose its startup logo
+    // (a profile feature) before storing one; an 8210 is asked for both as they come.
+    for (const char* model : {"3310", "8210"}) {
+        SCOPED_TRACE(model);
+        PhoneProcess phone(fresh_folder(std::string("kinds-") + model), {"--model", model});
+        GammuClient client(phone.device());
+        ASSERT_EQ(client.connect(), ERR_NONE) << phone.log();
+        EXPECT_EQ(client.model(), model);
+
+        GSM_Bitmap startup{};
+        startup.Type = GSM_StartupLogo;
+        ASSERT_EQ(client.read_bitmap(startup), ERR_NONE) << phone.log();
+        EXPECT_EQ(picture_of(startup), virtual_phone::first_startup_logo());
+        const Picture drawn = pattern(84, 48);
+        startup = bitmap_of(GSM_StartupLogo, 1, drawn);
+        ASSERT_EQ(client.write_bitmap(startup), ERR_NONE) << phone.log();
+        EXPECT_EQ(read_text(phone.state() / "startup.txt"), text_of(drawn));
+        startup = GSM_Bitmap{};
+        startup.Type = GSM_StartupLogo;
+        ASSERT_EQ(client.read_bitmap(startup), ERR_NONE);
+        EXPECT_EQ(picture_of(startup), drawn);
+
+        GSM_Bitmap caller{};
+        caller.Type = GSM_CallerGroupLogo;
+        caller.Location = 2;
+        if (std::string(model) == "3310") {
+            EXPECT_EQ(client.read_bitmap(caller), ERR_NOTSUPPORTED);
+            continue;
+        }
+        ASSERT_EQ(client.read_bitmap(caller), ERR_NONE) << phone.log();
+        EXPECT_EQ(picture_of(caller), virtual_phone::first_caller_group(2).logo);
+        const Picture group_logo = pattern(72, 14);
+        caller = bitmap_of(GSM_CallerGroupLogo, 2, group_logo);
+        EncodeUnicode(caller.Text, "Band", 4);
+        caller.RingtoneID = 3;
+        caller.BitmapEnabled = TRUE;
+        ASSERT_EQ(client.write_bitmap(caller), ERR_NONE) << phone.log();
+        EXPECT_EQ(read_text(phone.state() / "caller2.txt"),
+                  "name: Band\nringtone: 3\nlogo: shown\n" + text_of(group_logo));
+        // libgammu 1.42 forgets the name, ringtone and switch it has just read from a
+        // DCT3 phone: only the picture comes back.
+        caller = GSM_Bitmap{};
+        caller.Type = GSM_CallerGroupLogo;
+        caller.Location = 2;
+        ASSERT_EQ(client.read_bitmap(caller), ERR_NONE);
+        EXPECT_EQ(picture_of(caller), group_logo);
+        // The other groups are as they were.
+        EXPECT_EQ(read_text(phone.state() / "caller3.txt"), "name: \nringtone: 16\nlogo: shown\n" +
+                                                            text_of(virtual_phone::first_caller_group(3).logo));
+        caller.Location = 6;
+        EXPECT_EQ(client.read_bitmap(caller), ERR_INVALIDLOCATION);
+    }
+}
+
+TEST(VirtualPhone, WritesCallerLogosAndPictureMessagesIntoItsOutbox)
+{
+    PhoneProcess phone(fresh_folder("smart-messages"));
+    GammuClient client(phone.device());
+    ASSERT_EQ(client.connect(), ERR_NONE) << phone.log();
+    const auto caller = pattern(72, 14);
+    const auto picture = pattern(72, 28);
+    int report = -1;
+    ASSERT_EQ(client.send_bitmap("+420111222333", SMS_NokiaCallerLogo, bitmap_of(GSM_CallerGroupLogo, 0, caller), report),
+              ERR_NONE);
+    EXPECT_EQ(report, 0);
+    // A picture message takes three SMS; its text goes as Latin-1 or, beyond that, as UCS-2.
+    for (const auto& [text, unicode] : {std::pair{"See you at 8!", false}, std::pair{"Čau, Zoë", true}}) {
+        auto bitmap = bitmap_of(GSM_PictureImage, 0, picture);
+        DecodeUTF8(bitmap.Text, text, std::strlen(text));
+        report = -1;
+        ASSERT_EQ(client.send_bitmap("+420444555666", SMS_NokiaPictureImageLong, bitmap, report, unicode), ERR_NONE);
+        EXPECT_EQ(report, 0) << text;
+    }
+    const auto outbox = read_text(phone.state() / "outbox.txt");
+    const auto record = [&](const std::string& body) { return outbox.find(body) != std::string::npos; };
+    EXPECT_TRUE(record("\nkind: caller logo\nnumber: +420111222333\nlogo:\n" + text_of(caller) + "\n")) << outbox;
+    EXPECT_TRUE(record("\nkind: picture message\nnumber: +420444555666\ntext: See you at 8!\npicture:\n" +
+                       text_of(picture) + "\n"))
+        << outbox;
+    EXPECT_TRUE(record("\ntext: Čau, Zoë\npicture:\n" + text_of(picture) + "\n")) << outbox;
+    EXPECT_NE(phone.log().find("part 2 of 3"), std::string::npos) << phone.log();
+}
+
+TEST(VirtualPhone, TheGammuToolReadsAndWritesEveryKind)
+{
+    if (std::system("gammu --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "the gammu tool is not installed";
+    const auto root = fresh_folder("gammu-tool");
+    PhoneProcess phone(root, {"--model", "8210"});
+    std::ofstream(root / "gammurc") << "[gammu]\ndevice = " << phone.device() << "\nconnection = fbus\nuse_locking = no\n";
+    const auto startup = pattern(84, 48), caller = pattern(72, 14), picture = pattern(72, 28);
+    write_bmp(root / "startup.bmp", startup);
+    write_bmp(root / "caller.bmp", caller);
+    write_bmp(root / "picture.bmp", picture);
+    const auto run = [&](const std::string& arguments) {
+        auto [text, status] = run_gammu(root, arguments);
+        EXPECT_EQ(status, 0) << arguments << "\n" << text << phone.log();
+        return text;
+    };
+
+    run("setbitmap STARTUP '" + (root / "startup.bmp").string() + "'");
+    EXPECT_EQ(read_text(phone.state() / "startup.txt"), text_of(startup));
+    EXPECT_NE(run("getbitmap STARTUP").find(printed(startup)), std::string::npos);
+
+    run("setbitmap CALLER 2 '" + (root / "caller.bmp").string() + "'");
+    const auto group = read_text(phone.state() / "caller2.txt");
+    EXPECT_TRUE(group.ends_with("\n" + text_of(caller))) << group;
+    EXPECT_NE(run("getbitmap CALLER 2").find(printed(caller)), std::string::npos);
+
+    run("sendsms PICTURE +420777000111 '" + (root / "picture.bmp").string() + "' -text 'Hello'");
+    run("sendsms CALLER +420777000222 '" + (root / "caller.bmp").string() + "'");
+    const auto outbox = read_text(phone.state() / "outbox.txt");
+    EXPECT_NE(outbox.find("kind: picture message\nnumber: +420777000111\ntext: Hello\npicture:\n" + text_of(picture)),
+              std::string::npos)
+        << outbox;
+    EXPECT_NE(outbox.find("kind: caller logo\nnumber: +420777000222\nlogo:\n" + text_of(caller)), std::string::npos)
+        << outbox;
 }
 
 TEST(VirtualPhone, RefusesAnSmsToWhatIsNoNumberAsANetworkDoes)

@@ -4,6 +4,7 @@
 #include "virtual_phone/codes.h"
 #include "virtual_phone/fbus.h"
 #include "virtual_phone/options.h"
+#include "virtual_phone/phone_state.h"
 #include "virtual_phone/sms.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -199,6 +201,44 @@ TEST(VirtualPhoneWire, KeepsItsStateAcrossRuns)
     EXPECT_EQ(decode_bitmap(std::span(logo).subspan(14)), bits);
 }
 
+TEST(VirtualPhoneWire, CallerGroupsAndTheStartupLogoFromTheStateFolder)
+{
+    using namespace virtual_phone;
+    const auto root = fresh_folder("kinds-state");
+    std::filesystem::create_directories(root / "state");
+    // A group named by hand, and a startup file that is no 84 x 48 picture.
+    Picture logo = blank_picture(72, 14);
+    logo.bits[5] = '1';
+    std::ofstream(root / "state" / "caller4.txt") << "name: Kin\nringtone: 2\nlogo: hidden\n" << text_of(logo);
+    std::ofstream(root / "state" / "startup.txt") << "#.#\n";
+    PhoneProcess phone(root, {"--model", "8210"});
+    RawLine line(phone.device());
+    EXPECT_NE(phone.log().find("startup.txt holds no 84 x 48 startup logo"), std::string::npos) << phone.log();
+    EXPECT_EQ(read_text(root / "state" / "startup.txt"), text_of(first_startup_logo()));
+
+    // Location, name, ringtone, shown, size, bitmap header, logo.
+    Bytes expected = {0x01, 0x08, 0x00, 0x11, 0x03, 0x03, 'K', 'i', 'n', 0x02, 0x00, 0x00, 0x82, 0x00, 72, 14, 0x01};
+    const auto rows = pack_rows(logo);
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    EXPECT_EQ(line.ask(0x03, {0x00, 0x01, 0x00, 0x10, 0x03}, 0x03), expected);
+    // No sixth group to read or write; a caller logo of another size is refused.
+    EXPECT_EQ(line.ask(0x03, {0x00, 0x01, 0x00, 0x10, 0x05}, 0x03), (Bytes{0x01, 0x08, 0x00, 0x12}));
+    Bytes store = {0x00, 0x01, 0x00, 0x13, 0x05, 0x00, 0x10, 0x01, 0x00, 0x82, 0x00, 72, 14, 0x01};
+    store.resize(store.size() + 126, 0xff);
+    EXPECT_EQ(line.ask(0x03, store, 0x03), (Bytes{0x01, 0x08, 0x00, 0x15}));
+    store[4] = 0x00;
+    store[12] = 13;
+    EXPECT_EQ(line.ask(0x03, store, 0x03), (Bytes{0x01, 0x08, 0x00, 0x15}));
+    EXPECT_EQ(read_text(root / "state" / "caller1.txt"), "name: \nringtone: 16\nlogo: shown\n" + text_of(first_caller_group(1).logo));
+
+    // A startup logo of another size is not stored, and gets no answer.
+    Bytes startup = {0x00, 0x01, 0x00, 0x18, 0x01, 0x01, 65, 96};
+    startup.resize(startup.size() + column_bytes(96, 65), 0xff);
+    EXPECT_TRUE(line.ask(0x05, startup, 0x05).empty());
+    EXPECT_NE(phone.log().find("a startup logo of 96 x 65 pixels, not 84 x 48"), std::string::npos) << phone.log();
+    EXPECT_EQ(read_text(root / "state" / "startup.txt"), text_of(first_startup_logo()));
+}
+
 TEST(VirtualPhoneWire, LongMessagesTravelInSeveralFrames)
 {
     unsigned seq = 5;
@@ -266,7 +306,7 @@ TEST(VirtualPhoneWire, CommandLine)
     for (const auto& args : bad) EXPECT_THROW(parse_options(args), std::invalid_argument) << args[0];
 
     for (const char* option : {"--state", "--network", "--link", "--no-answer", "--sms-fail", "--delay",
-                               "--corrupt-every", "--drop-after", "--baud", "--help"})
+                               "--corrupt-every", "--drop-after", "--baud", "--model", "--help"})
         EXPECT_NE(std::string(virtual_phone::HELP_TEXT).find(option), std::string::npos) << option;
 }
 
