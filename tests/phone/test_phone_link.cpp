@@ -3,6 +3,8 @@
 #include "model/logo.h"
 #include "phone/link/gammu_link.h"
 #include "phone/link/worker_link.h"
+#include "virtual_phone/phone_process.h"
+#include "virtual_phone/picture.h"
 
 #include <QTest>
 #include <QTimer>
@@ -174,7 +176,11 @@ private slots:
         QCOMPARE(logo.Pixel(72, 0), std::int16_t(1));
         QVERIFY(!error_of([&] { logo.SetPixel(72, 0, 0); }).isEmpty());
         QVERIFY(!error_of([&] { logo.SetPixel(0, -1, 0); }).isEmpty());
-        QVERIFY(!error_of([&] { logo.SetKind(3); }).isEmpty());
+        QVERIFY(!error_of([&] { logo.SetKind(7); }).isEmpty());
+        // A caller group outside 1 to 5 is refused before anything is sent.
+        for (std::int16_t group : {0, 6, -1})
+            QVERIFY(error_of([&] { logo.SetGroup(group); }).contains(QStringLiteral("1 to 5")));
+        QVERIFY(error_of([&] { logo.SetText(std::string(121, 'a')); }).contains(QStringLiteral("120")));
 
         // A network code the phone cannot take is refused before anything is sent.
         logo.SetNetCode("230 2");
@@ -191,6 +197,80 @@ private slots:
             QVERIFY(error_of([&] { logo.SendSms(number); }).isEmpty());
             QVERIFY(logo.SendFailed() != 0);
         }
+    }
+
+    void every_kind_through_libgammu()
+    {
+        PhoneProcess phone(fresh_folder("link-kinds"), {"--model", "8210"});
+        auto link = make_gammu_phone_link();
+        link->Connect(phone.device() + "F");
+        PhoneLogo& logo = link->Logo();
+        const auto state = [&](const char* file, int skip_lines, int width, int height) {
+            std::string text = read_text(phone.state() / file);
+            for (int i = 0; i < skip_lines; ++i)
+                text.erase(0, text.find('\n') + 1);
+            return *virtual_phone::picture_from_text(text, width, height);
+        };
+        const auto read = [&] {
+            auto picture = virtual_phone::blank_picture(logo.LogoWidth(), logo.LogoHeight());
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    if (logo.Pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == PhoneLogo::DARK)
+                        picture.bits[static_cast<std::size_t>(y * picture.width + x)] = '1';
+            return picture;
+        };
+        const auto draw = [&](int width, int height) {
+            auto picture = virtual_phone::blank_picture(width, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool dark = (x + 2 * y) % 5 == 0;
+                    picture.bits[static_cast<std::size_t>(y * width + x)] = dark ? '1' : '0';
+                    logo.SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), dark ? PhoneLogo::DARK : PhoneLogo::LIGHT);
+                }
+            return picture;
+        };
+
+        logo.SetKind(PhoneLogo::STARTUP_LOGO);
+        logo.Fetch(PhoneLogo::STARTUP_LOGO, true);
+        QCOMPARE(read(), state("startup.txt", 0, 84, 48));
+        const auto startup = draw(84, 48);
+        QVERIFY(!error_of([&] { logo.SetPixel(84, 0, 0); }).isEmpty());
+        logo.Store();
+        QCOMPARE(state("startup.txt", 0, 84, 48), startup);
+
+        logo.SetKind(PhoneLogo::CALLER_LOGO);
+        logo.SetGroup(4);
+        logo.Fetch(PhoneLogo::CALLER_LOGO, true);
+        QCOMPARE(read(), state("caller4.txt", 3, 72, 14));
+        const auto caller = draw(72, 14);
+        logo.SetGroupName("Band");
+        logo.Store();
+        // The phone's default ringtone stays, as libgammu cannot say which one it has.
+        QCOMPARE(read_text(phone.state() / "caller4.txt"),
+                 "name: Band\nringtone: 16\nlogo: shown\n" + virtual_phone::text_of(caller));
+        logo.SendSms("+420777000333");
+        QCOMPARE(logo.SendFailed(), std::int16_t(0));
+
+        logo.SetKind(PhoneLogo::PICTURE_MESSAGE);
+        QVERIFY(error_of([&] { logo.Fetch(PhoneLogo::PICTURE_MESSAGE, true); }).contains(QStringLiteral("only sent")));
+        logo.SetKind(PhoneLogo::PICTURE_MESSAGE);
+        const auto picture = draw(72, 28);
+        logo.SetText("Zoë's party");
+        logo.SendSms("+420777000444");
+        QCOMPARE(logo.SendFailed(), std::int16_t(0));
+        QVERIFY(!error_of([&] { logo.Store(); }).isEmpty());
+
+        const std::string outbox = read_text(phone.state() / "outbox.txt");
+        QVERIFY2(outbox.find("kind: caller logo\nnumber: +420777000333\nlogo:\n" + virtual_phone::text_of(caller)) !=
+                     std::string::npos,
+                 outbox.c_str());
+        QVERIFY2(outbox.find("kind: picture message\nnumber: +420777000444\ntext: Zoë's party\npicture:\n" +
+                             virtual_phone::text_of(picture)) != std::string::npos,
+                 outbox.c_str());
+
+        logo.SetKind(PhoneLogo::STARTUP_LOGO);
+        QVERIFY(error_of([&] { logo.SendSms("+420777000555"); }).contains(QStringLiteral("cannot be sent")));
+        link->Disconnect();
     }
 
     void a_port_that_does_not_exist_fails_at_once()

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 // Tries per request, as the library's own tool makes them.
@@ -48,10 +50,52 @@ std::string failure(const char* what, GSM_Error e)
     return std::string(what) + " failed: " + GSM_ErrorString(e);
 }
 
-void require_operator_logo(std::int32_t kind)
+// The largest picture libgammu holds: a startup logo of the largest screens.
+constexpr int MAX_WIDTH = 96;
+constexpr int MAX_HEIGHT = 65;
+// What one SMS of a picture message carries as text, in UCS-2 at worst; a caller
+// group's name is kept as short.
+constexpr std::size_t MAX_TEXT = 120;
+
+void require_kind(std::int32_t kind)
 {
-    if (kind != PhoneLogo::OPERATOR_LOGO)
-        throw PhoneLinkError("Logo kind " + std::to_string(kind) + " is not supported; only 2, the operator logo");
+    if (kind < PhoneLogo::STARTUP_LOGO || kind > PhoneLogo::PICTURE_MESSAGE)
+        throw PhoneLinkError("Logo kind " + std::to_string(kind) + " is not supported; only 1 to 4");
+}
+
+// The size of a logo of the kind that no phone has reported.
+std::pair<int, int> kind_size(std::int32_t kind)
+{
+    switch (kind) {
+    case PhoneLogo::STARTUP_LOGO: return {84, 48};
+    case PhoneLogo::PICTURE_MESSAGE: return {72, 28};
+    default: return {logo::WIDTH, logo::HEIGHT};
+    }
+}
+
+std::size_t characters(const std::string& utf8)
+{
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xc0) != 0x80; }));
+}
+
+void require_short(const std::string& text, const char* what)
+{
+    if (characters(text) > MAX_TEXT)
+        throw PhoneLinkError(std::string(what) + " has more than " + std::to_string(MAX_TEXT) + " characters");
+}
+
+// libgammu's text: UCS-2, high byte first, ended by two zero bytes.
+void to_gammu_text(unsigned char* out, const std::string& utf8)
+{
+    DecodeUTF8(out, utf8.c_str(), utf8.size());
+}
+
+std::string from_gammu_text(const unsigned char* text)
+{
+    std::string out(UnicodeLength(text) * 4 + 1, '\0');
+    EncodeUTF8(out.data(), text);
+    out.resize(std::strlen(out.c_str()));
+    return out;
 }
 
 void require_storable(const std::string& net_code)
@@ -73,21 +117,25 @@ public:
     std::int16_t Pixel(std::int16_t x, std::int16_t y) override
     {
         // Nothing is set beyond the size the phone reported.
-        return dark_.pixel(x, y) ? DARK : LIGHT;
+        return on_canvas(x, y) && dark_[index(x, y)] ? DARK : LIGHT;
     }
     void SetPixel(std::int16_t x, std::int16_t y, std::int16_t value) override
     {
-        if (x < 0 || y < 0 || x >= logo::WIDTH || y >= logo::HEIGHT)
-            throw PhoneLinkError("Pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                                 ") is outside the 72 x 14 logo");
+        const auto [width, height] = canvas();
+        if (!on_canvas(x, y))
+            throw PhoneLinkError("Pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is outside the " +
+                                 std::to_string(width) + " x " + std::to_string(height) + " logo");
         // A logo that is drawn on is a whole logo, whatever the phone had.
-        width_ = logo::WIDTH;
-        height_ = logo::HEIGHT;
-        dark_.set_pixel(x, y, value == DARK);
+        width_ = static_cast<std::int16_t>(width);
+        height_ = static_cast<std::int16_t>(height);
+        dark_[index(x, y)] = value == DARK;
     }
     void SetKind(std::int32_t kind) override
     {
-        require_operator_logo(kind);
+        require_kind(kind);
+        // Another kind starts from nothing: no size, no pixels of the last one.
+        if (kind != kind_)
+            clear(0, 0);
         kind_ = kind;
     }
     void SetNetCode(const std::string& code) override { net_code_ = code; }
@@ -95,29 +143,89 @@ public:
     std::int16_t LogoHeight() override { return height_; }
     void SendSms(const std::string& number) override;
 
-private:
-    GSM_Bitmap bitmap() const
+    void SetGroup(std::int16_t group) override
     {
+        if (group < FIRST_GROUP || group > LAST_GROUP)
+            throw PhoneLinkError("There is no caller group " + std::to_string(group) + "; the groups are 1 to 5");
+        group_ = group;
+    }
+    std::string GroupName() override { return group_name_; }
+    void SetGroupName(const std::string& name) override
+    {
+        require_short(name, "The group's name");
+        store_name_ = name;
+    }
+    void SetText(const std::string& text) override
+    {
+        require_short(text, "The picture message's text");
+        text_ = text;
+    }
+
+private:
+    static std::size_t index(int x, int y) { return static_cast<std::size_t>(y * MAX_WIDTH + x); }
+    // The logo SetPixel draws on: as fetched, else as large as a logo of the kind.
+    std::pair<int, int> canvas() const
+    {
+        if (width_ > 0 && height_ > 0)
+            return {std::min<int>(width_, MAX_WIDTH), std::min<int>(height_, MAX_HEIGHT)};
+        return kind_size(kind_);
+    }
+    bool on_canvas(int x, int y) const
+    {
+        const auto [width, height] = canvas();
+        return x >= 0 && y >= 0 && x < width && y < height;
+    }
+    void clear(int width, int height)
+    {
+        width_ = static_cast<std::int16_t>(width);
+        height_ = static_cast<std::int16_t>(height);
+        dark_.assign(static_cast<std::size_t>(MAX_WIDTH * MAX_HEIGHT), false);
+    }
+    // The pixels of what the phone gave, as it reported them.
+    void take(const GSM_Bitmap& b)
+    {
+        // The size is kept as reported, so that the caller can tell a size it does not know.
+        clear(static_cast<int>(std::min<std::size_t>(b.BitmapWidth, INT16_MAX)),
+              static_cast<int>(std::min<std::size_t>(b.BitmapHeight, INT16_MAX)));
+        const int width = std::min<int>(width_, MAX_WIDTH), height = std::min<int>(height_, MAX_HEIGHT);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                dark_[index(x, y)] = GSM_IsPointBitmap(const_cast<GSM_Bitmap*>(&b), x, y);
+    }
+    GSM_Bitmap bitmap(GSM_Bitmap_Types type) const
+    {
+        const auto [width, height] = canvas();
         GSM_Bitmap b{};
-        b.Type = GSM_OperatorLogo;
-        b.BitmapWidth = logo::WIDTH;
-        b.BitmapHeight = logo::HEIGHT;
+        b.Type = type;
+        b.BitmapWidth = static_cast<size_t>(width);
+        b.BitmapHeight = static_cast<size_t>(height);
         GSM_ClearBitmap(&b);
         std::strncpy(b.NetworkCode, net_code_.c_str(), sizeof b.NetworkCode - 1);
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
-                if (dark_.pixel(x, y))
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (dark_[index(x, y)])
                     GSM_SetPointBitmap(&b, x, y);
         return b;
     }
+    void require_group() const
+    {
+        if (group_ == 0)
+            throw PhoneLinkError("No caller group was chosen");
+    }
+    void send(EncodeMultiPartSMSID id, const GSM_Bitmap& b, const std::string& number);
 
     GammuLink& link_;
-    logo::Bitmap dark_;
+    std::vector<bool> dark_ = std::vector<bool>(static_cast<std::size_t>(MAX_WIDTH * MAX_HEIGHT), false);
     std::int16_t width_ = 0;
     std::int16_t height_ = 0;
     std::int32_t kind_ = OPERATOR_LOGO;
     std::string net_code_;
     std::int16_t send_failed_ = 0;
+    std::int16_t group_ = 0;
+    std::string group_name_;   // as fetched
+    std::string store_name_;   // to store
+    int ringtone_ = -1;        // as fetched; -1: the phone's default
+    std::string text_;
 };
 
 class GammuLink final : public PhoneLink {
@@ -258,33 +366,105 @@ private:
 
 void GammuLogo::Fetch(std::int32_t kind, bool)
 {
-    require_operator_logo(kind);
+    require_kind(kind);
+    kind_ = kind;
     GSM_Bitmap b{};
-    b.Type = GSM_OperatorLogo;
-    link_.check(GSM_GetBitmap(link_.machine(), &b), "Reading the operator logo");
-    // The frame's network code is not kept: the phone's network information is.
-    width_ = static_cast<std::int16_t>(std::min<std::size_t>(b.BitmapWidth, logo::WIDTH));
-    height_ = static_cast<std::int16_t>(std::min<std::size_t>(b.BitmapHeight, logo::HEIGHT));
-    dark_ = logo::Bitmap{};
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x)
-            dark_.set_pixel(x, y, GSM_IsPointBitmap(&b, x, y));
+    switch (kind) {
+    case OPERATOR_LOGO:
+        b.Type = GSM_OperatorLogo;
+        link_.check(GSM_GetBitmap(link_.machine(), &b), "Reading the operator logo");
+        // The frame's network code is not kept: the phone's network information is.
+        // Anything beyond 72 x 14 is cut off.
+        take(b);
+        width_ = std::min<std::int16_t>(width_, logo::WIDTH);
+        height_ = std::min<std::int16_t>(height_, logo::HEIGHT);
+        for (int y = 0; y < MAX_HEIGHT; ++y)
+            for (int x = 0; x < MAX_WIDTH; ++x)
+                if (x >= logo::WIDTH || y >= logo::HEIGHT)
+                    dark_[index(x, y)] = false;
+        return;
+    case STARTUP_LOGO:
+        b.Type = GSM_StartupLogo;
+        b.Location = 1;
+        link_.check(GSM_GetBitmap(link_.machine(), &b), "Reading the startup logo");
+        take(b);
+        return;
+    case CALLER_LOGO:
+        require_group();
+        b.Type = GSM_CallerGroupLogo;
+        b.Location = static_cast<unsigned char>(group_);
+        link_.check(GSM_GetBitmap(link_.machine(), &b), "Reading the caller group");
+        take(b);
+        // libgammu's DCT3 driver clears what it read beside the picture, the location
+        // with it: the name and ringtone are then unknown, and Store keeps the
+        // phone's default ringtone rather than write a cleared one.
+        if (b.Location == 0) {
+            group_name_.clear();
+            ringtone_ = -1;
+        } else {
+            group_name_ = from_gammu_text(b.Text);
+            ringtone_ = b.DefaultRingtone ? -1 : b.RingtoneID;
+        }
+        return;
+    default:
+        throw PhoneLinkError("The phone keeps no picture messages to read; they are only sent");
+    }
 }
 
 void GammuLogo::Store()
 {
-    require_operator_logo(kind_);
-    // Anything but "MCC MNC" would put garbage on the wire.
-    require_storable(net_code_);
-    GSM_Bitmap b = bitmap();
-    link_.check(GSM_SetBitmap(link_.machine(), &b), "Storing the operator logo");
+    require_kind(kind_);
+    GSM_Bitmap b;
+    switch (kind_) {
+    case OPERATOR_LOGO:
+        // Anything but "MCC MNC" would put garbage on the wire.
+        require_storable(net_code_);
+        b = bitmap(GSM_OperatorLogo);
+        link_.check(GSM_SetBitmap(link_.machine(), &b), "Storing the operator logo");
+        return;
+    case STARTUP_LOGO:
+        b = bitmap(GSM_StartupLogo);
+        b.Location = 1;
+        link_.check(GSM_SetBitmap(link_.machine(), &b), "Storing the startup logo");
+        return;
+    case CALLER_LOGO:
+        require_group();
+        b = bitmap(GSM_CallerGroupLogo);
+        b.Location = static_cast<unsigned char>(group_);
+        to_gammu_text(b.Text, store_name_);
+        b.DefaultName = store_name_.empty();
+        b.DefaultRingtone = ringtone_ < 0;
+        b.RingtoneID = static_cast<unsigned char>(std::max(ringtone_, 0));
+        b.BitmapEnabled = TRUE;
+        link_.check(GSM_SetBitmap(link_.machine(), &b), "Storing the caller group");
+        return;
+    default:
+        throw PhoneLinkError("A picture message is sent, not stored");
+    }
 }
 
 void GammuLogo::SendSms(const std::string& number)
 {
     send_failed_ = 1;
-    require_operator_logo(kind_);
-    require_storable(net_code_);
+    require_kind(kind_);
+    switch (kind_) {
+    case OPERATOR_LOGO:
+        require_storable(net_code_);
+        return send(SMS_NokiaOperatorLogo, bitmap(GSM_OperatorLogo), number);
+    case CALLER_LOGO:
+        return send(SMS_NokiaCallerLogo, bitmap(GSM_CallerGroupLogo), number);
+    case PICTURE_MESSAGE: {
+        GSM_Bitmap b = bitmap(GSM_PictureImage);
+        to_gammu_text(b.Text, text_);
+        return send(SMS_NokiaPictureImageLong, b, number);
+    }
+    default:
+        throw PhoneLinkError("A startup logo cannot be sent as SMS");
+    }
+}
+
+void GammuLogo::send(EncodeMultiPartSMSID id, const GSM_Bitmap& b, const std::string& number)
+{
     const std::size_t digits = number.size() - (number.starts_with('+') ? 1 : 0);
     // A number no network can take is not sent, as a refused one is not.
     if (digits == 0 || digits > MAX_NUMBER_DIGITS)
@@ -292,12 +472,17 @@ void GammuLogo::SendSms(const std::string& number)
 
     auto bitmaps = std::make_unique<GSM_MultiBitmap>();
     bitmaps->Number = 1;
-    bitmaps->Bitmap[0] = bitmap();
+    bitmaps->Bitmap[0] = b;
     GSM_MultiPartSMSInfo info;
     GSM_ClearMultiPartSMSInfo(&info);
     info.EntriesNum = 1;
-    info.Entries[0].ID = SMS_NokiaOperatorLogo;
+    info.Entries[0].ID = id;
     info.Entries[0].Bitmap = bitmaps.get();
+    // The library would send other than ASCII in the locale's encoding, labelled Latin-1:
+    // such a text goes as UCS-2.
+    info.UnicodeCoding = std::any_of(text_.begin(), text_.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })
+                             ? TRUE
+                             : FALSE;
     auto messages = std::make_unique<GSM_MultiSMSMessage>();
     if (const GSM_Error e = GSM_EncodeMultiPartSMS(GSM_GetGlobalDebug(), &info, messages.get()); e != ERR_NONE)
         throw PhoneLinkError(failure("Encoding the logo as SMS", e));

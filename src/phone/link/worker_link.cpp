@@ -67,6 +67,10 @@ public:
     std::int16_t LogoWidth() override { return inner().LogoWidth(); }
     std::int16_t LogoHeight() override { return inner().LogoHeight(); }
     void SendSms(const std::string& number) override;
+    void SetGroup(std::int16_t group) override { inner().SetGroup(group); }
+    std::string GroupName() override { return inner().GroupName(); }
+    void SetGroupName(const std::string& name) override { inner().SetGroupName(name); }
+    void SetText(const std::string& text) override { inner().SetText(text); }
 
 private:
     PhoneLogo& inner();
