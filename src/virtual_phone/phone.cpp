@@ -49,9 +49,9 @@ Answer sms_not_sent(const std::string& why)
 }
 
 // Bitmap header of a logo in a frame: info field, width, height, depth.
-fbus::Bytes bitmap_header(const Picture& picture)
+fbus::Bytes bitmap_header(const logo::Bitmap& picture)
 {
-    return {0x00, static_cast<std::uint8_t>(picture.width), static_cast<std::uint8_t>(picture.height), 0x01};
+    return {0x00, static_cast<std::uint8_t>(picture.width()), static_cast<std::uint8_t>(picture.height()), 0x01};
 }
 
 std::string describe(std::uint8_t type, const fbus::Bytes& request)
@@ -205,8 +205,8 @@ Answer Phone::startup(const fbus::Bytes& request)
     if (request[3] == 0x16) {
         // Three blocks: the startup logo (height, width, columns of eight rows), the
         // welcome note and the dealer's note, both empty.
-        const Picture& logo = state_.startup_logo();
-        fbus::Bytes body{0x03, 0x01, static_cast<std::uint8_t>(logo.height), static_cast<std::uint8_t>(logo.width)};
+        const logo::Bitmap& logo = state_.startup_logo();
+        fbus::Bytes body{0x03, 0x01, static_cast<std::uint8_t>(logo.height()), static_cast<std::uint8_t>(logo.width())};
         const auto columns = pack_columns(logo);
         body.insert(body.end(), columns.begin(), columns.end());
         body.insert(body.end(), {0x02, 0x00, 0x03, 0x00});
@@ -214,7 +214,7 @@ Answer Phone::startup(const fbus::Bytes& request)
     }
     // 18, the count of blocks, then blocks: 01 and a logo, 02 or 03 and a note.
     if (request.size() < 5) return {};
-    std::optional<Picture> logo;
+    std::optional<logo::Bitmap> logo;
     for (std::size_t at = 5, blocks = 0; blocks < request[4]; ++blocks) {
         if (at + 2 > request.size()) return unanswered("left unanswered: a startup frame cut short");
         if (request[at] == 0x01) {

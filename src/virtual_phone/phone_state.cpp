@@ -40,7 +40,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path)
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The 72 x 14 drawing of `word` centred between two lines, inside a picture at (left, top).
-void draw_banner(Picture& picture, const std::string& word, int left, int top)
+void draw_banner(logo::Bitmap& picture, const std::string& word, int left, int top)
 {
     logo::Bitmap banner;
     pixel_font::draw_text(banner, word, (logo::WIDTH - pixel_font::text_width(word)) / 2, 3);
@@ -50,7 +50,7 @@ void draw_banner(Picture& picture, const std::string& word, int left, int top)
     }
     for (int y = 0; y < logo::HEIGHT; ++y)
         for (int x = 0; x < logo::WIDTH; ++x)
-            if (banner.pixel(x, y)) picture.bits[static_cast<std::size_t>((top + y) * picture.width + left + x)] = '1';
+            if (banner.pixel(x, y)) picture.set_pixel(left + x, top + y);
 }
 
 // "key: value" as the first line of `text`, which then starts after it.
@@ -80,7 +80,7 @@ std::optional<CallerGroup> caller_from_text(std::string_view text)
 std::string text_of(const CallerGroup& caller)
 {
     return "name: " + caller.name + "\nringtone: " + std::to_string(caller.ringtone) +
-           "\nlogo: " + (caller.logo_shown ? "shown" : "hidden") + "\n" + text_of(caller.logo);
+           "\nlogo: " + (caller.logo_shown ? "shown" : "hidden") + "\n" + logo::text_picture(caller.logo);
 }
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path)
@@ -92,14 +92,14 @@ std::string text_of(const CallerGroup& caller)
 
 OperatorLogo first_logo(const std::string& network_code)
 {
-    Picture logo = blank_picture(logo::WIDTH, logo::HEIGHT);
+    logo::Bitmap logo;
     draw_banner(logo, "MOSAICON", 0, 0);
-    return {network_code, logo.bits};
+    return {network_code, logo.bits()};
 }
 
-Picture first_startup_logo()
+logo::Bitmap first_startup_logo()
 {
-    Picture logo = blank_picture(STARTUP_WIDTH, STARTUP_HEIGHT);
+    logo::Bitmap logo(STARTUP_WIDTH, STARTUP_HEIGHT);
     draw_banner(logo, "MOSAICON", (STARTUP_WIDTH - logo::WIDTH) / 2, (STARTUP_HEIGHT - logo::HEIGHT) / 2);
     return logo;
 }
@@ -107,7 +107,6 @@ Picture first_startup_logo()
 CallerGroup first_caller_group(int group)
 {
     CallerGroup caller;
-    caller.logo = blank_picture(CALLER_WIDTH, CALLER_HEIGHT);
     draw_banner(caller.logo, "GROUP " + std::to_string(group), 0, 0);
     return caller;
 }
@@ -203,9 +202,9 @@ void PhoneState::store_logo(const OperatorLogo& logo)
     logo_ = logo;
 }
 
-void PhoneState::store_startup_logo(const Picture& logo)
+void PhoneState::store_startup_logo(const logo::Bitmap& logo)
 {
-    write_whole(folder_ / STARTUP_FILE, text_of(logo));
+    write_whole(folder_ / STARTUP_FILE, logo::text_picture(logo));
     startup_logo_ = logo;
 }
 

@@ -32,7 +32,7 @@ struct CallerGroup {
     std::string name;  // empty: the phone's own name for the group
     int ringtone = DEFAULT_RINGTONE;
     bool logo_shown = true;
-    Picture logo;  // 72 x 14
+    logo::Bitmap logo;  // 72 x 14
 
     bool operator==(const CallerGroup&) const = default;
 };
@@ -46,13 +46,13 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     const std::string& network_code() const { return network_code_; }
     const OperatorLogo& logo() const { return logo_; }
-    const Picture& startup_logo() const { return startup_logo_; }
+    const logo::Bitmap& startup_logo() const { return startup_logo_; }
     // Groups count from 1.
     const CallerGroup& caller_group(int group) const { return caller_groups_.at(static_cast<std::size_t>(group - 1)); }
 
     void set_network_code(const std::string& code);
     void store_logo(const OperatorLogo& logo);
-    void store_startup_logo(const Picture& logo);
+    void store_startup_logo(const logo::Bitmap& logo);
     void store_caller_group(int group, const CallerGroup& caller);
     void add_to_outbox(const std::string& record);
 
@@ -62,14 +62,14 @@ private:
     std::filesystem::path folder_;
     std::string network_code_;
     OperatorLogo logo_;
-    Picture startup_logo_;
+    logo::Bitmap startup_logo_;
     std::array<CallerGroup, CALLER_GROUPS> caller_groups_;
     std::vector<std::string> notes_;
 };
 
 // The logos a new phone starts with.
 OperatorLogo first_logo(const std::string& network_code);
-Picture first_startup_logo();
+logo::Bitmap first_startup_logo();
 CallerGroup first_caller_group(int group);
 
 // Replaces `path` with `text` through a temporary file and a rename; throws on failure.

@@ -58,7 +58,7 @@ void read_header(std::span<const std::uint8_t> header, SubmittedSms& sms)
 
 // A logo's bitmap header (info field, width, height, depth) and its rows; false when
 // it is not a one-bit picture of that size.
-bool take_bitmap(std::span<const std::uint8_t> data, int width, int height, Picture& picture)
+bool take_bitmap(std::span<const std::uint8_t> data, int width, int height, logo::Bitmap& picture)
 {
     if (data.size() < 4 + row_bytes(width, height) || data[1] != width || data[2] != height || data[3] != 1) return false;
     picture = unpack_rows(data.subspan(4, row_bytes(width, height)), width, height);
@@ -130,16 +130,17 @@ std::string utc_time(std::time_t when)
     return text;
 }
 
-const char* kind_name(SmsKind kind)
+// The kinds of logo go by the words the rest of the program knows them by.
+std::string kind_name(SmsKind kind)
 {
     switch (kind) {
-    case SmsKind::text: return "text";
+    case SmsKind::operator_logo: return std::string(logo::kind_info(logo::Kind::operator_logo).word);
+    case SmsKind::caller_logo: return std::string(logo::kind_info(logo::Kind::caller_logo).word);
+    case SmsKind::picture_message: return std::string(logo::kind_info(logo::Kind::picture_message).word);
     case SmsKind::data: return "data";
-    case SmsKind::operator_logo: return "operator logo";
-    case SmsKind::caller_logo: return "caller logo";
-    case SmsKind::picture_message: return "picture message";
+    case SmsKind::text: break;
     }
-    return "";
+    return "text";
 }
 
 }  // namespace
@@ -231,13 +232,13 @@ std::string outbox_record(const SubmittedSms& sms, std::time_t when)
     std::string out = "time: " + utc_time(when) + "\nkind: " + kind_name(sms.kind) + "\nnumber: " + sms.number + "\n";
     switch (sms.kind) {
     case SmsKind::operator_logo:
-        out += "network: " + sms.network_code + "\nlogo:\n" + text_of(sms.picture);
+        out += "network: " + sms.network_code + "\nlogo:\n" + logo::text_picture(sms.picture);
         break;
     case SmsKind::caller_logo:
-        out += "logo:\n" + text_of(sms.picture);
+        out += "logo:\n" + logo::text_picture(sms.picture);
         break;
     case SmsKind::picture_message:
-        out += "text: " + sms.text + "\npicture:\n" + text_of(sms.picture);
+        out += "text: " + sms.text + "\npicture:\n" + logo::text_picture(sms.picture);
         break;
     case SmsKind::data:
         out += "data: " + hex(sms.user_data) + "\n";

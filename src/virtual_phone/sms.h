@@ -20,7 +20,7 @@ struct SubmittedSms {
     bool dialable = false;  // a number a network can route to
     SmsKind kind = SmsKind::text;
     std::string network_code;  // an operator logo's
-    Picture picture;           // a logo's or a picture message's
+    logo::Bitmap picture;      // a logo's or a picture message's
     std::string text;          // a text message's or a picture message's, UTF-8
     Bytes user_data;           // data, or the data of one part of a longer message
     // Where a smart message's user data header addresses it; 0: nowhere.

@@ -212,19 +212,19 @@ private slots:
             return *virtual_phone::picture_from_text(text, width, height);
         };
         const auto read = [&] {
-            auto picture = virtual_phone::blank_picture(logo.LogoWidth(), logo.LogoHeight());
-            for (int y = 0; y < picture.height; ++y)
-                for (int x = 0; x < picture.width; ++x)
+            logo::Bitmap picture(logo.LogoWidth(), logo.LogoHeight());
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
                     if (logo.Pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == PhoneLogo::DARK)
-                        picture.bits[static_cast<std::size_t>(y * picture.width + x)] = '1';
+                        picture.set_pixel(x, y);
             return picture;
         };
         const auto draw = [&](int width, int height) {
-            auto picture = virtual_phone::blank_picture(width, height);
+            logo::Bitmap picture(width, height);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     const bool dark = (x + 2 * y) % 5 == 0;
-                    picture.bits[static_cast<std::size_t>(y * width + x)] = dark ? '1' : '0';
+                    picture.set_pixel(x, y, dark);
                     logo.SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), dark ? PhoneLogo::DARK : PhoneLogo::LIGHT);
                 }
             return picture;
@@ -247,7 +247,7 @@ private slots:
         logo.Store();
         // The phone's default ringtone stays, as libgammu cannot say which one it has.
         QCOMPARE(read_text(phone.state() / "caller4.txt"),
-                 "name: Band\nringtone: 16\nlogo: shown\n" + virtual_phone::text_of(caller));
+                 "name: Band\nringtone: 16\nlogo: shown\n" + logo::text_picture(caller));
         logo.SendSms("+420777000333");
         QCOMPARE(logo.SendFailed(), std::int16_t(0));
 
@@ -261,11 +261,11 @@ private slots:
         QVERIFY(!error_of([&] { logo.Store(); }).isEmpty());
 
         const std::string outbox = read_text(phone.state() / "outbox.txt");
-        QVERIFY2(outbox.find("kind: caller logo\nnumber: +420777000333\nlogo:\n" + virtual_phone::text_of(caller)) !=
+        QVERIFY2(outbox.find("kind: caller\nnumber: +420777000333\nlogo:\n" + logo::text_picture(caller)) !=
                      std::string::npos,
                  outbox.c_str());
-        QVERIFY2(outbox.find("kind: picture message\nnumber: +420777000444\ntext: Zoë's party\npicture:\n" +
-                             virtual_phone::text_of(picture)) != std::string::npos,
+        QVERIFY2(outbox.find("kind: picture\nnumber: +420777000444\ntext: Zoë's party\npicture:\n" +
+                             logo::text_picture(picture)) != std::string::npos,
                  outbox.c_str());
 
         logo.SetKind(PhoneLogo::STARTUP_LOGO);

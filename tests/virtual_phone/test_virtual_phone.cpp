@@ -34,44 +34,44 @@ PhoneLogoData stripes(const std::string& network_code)
 }
 
 // A picture with a pattern that shows a transposed or shifted read.
-virtual_phone::Picture pattern(int width, int height)
+logo::Bitmap pattern(int width, int height)
 {
-    auto picture = virtual_phone::blank_picture(width, height);
+    logo::Bitmap picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (x == 0 || y == height - 1 || (x * 3 + y) % 7 == 0) picture.bits[static_cast<std::size_t>(y * width + x)] = '1';
+            if (x == 0 || y == height - 1 || (x * 3 + y) % 7 == 0) picture.set_pixel(x, y);
     return picture;
 }
 
-GSM_Bitmap bitmap_of(GSM_Bitmap_Types type, int location, const virtual_phone::Picture& picture)
+GSM_Bitmap bitmap_of(GSM_Bitmap_Types type, int location, const logo::Bitmap& picture)
 {
     GSM_Bitmap bitmap{};
     bitmap.Type = type;
     bitmap.Location = static_cast<unsigned char>(location);
-    bitmap.BitmapWidth = static_cast<size_t>(picture.width);
-    bitmap.BitmapHeight = static_cast<size_t>(picture.height);
+    bitmap.BitmapWidth = static_cast<size_t>(picture.width());
+    bitmap.BitmapHeight = static_cast<size_t>(picture.height());
     GSM_ClearBitmap(&bitmap);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.bits[static_cast<std::size_t>(y * picture.width + x)] == '1') GSM_SetPointBitmap(&bitmap, x, y);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y)) GSM_SetPointBitmap(&bitmap, x, y);
     return bitmap;
 }
 
-virtual_phone::Picture picture_of(GSM_Bitmap& bitmap)
+logo::Bitmap picture_of(GSM_Bitmap& bitmap)
 {
-    auto picture = virtual_phone::blank_picture(static_cast<int>(bitmap.BitmapWidth), static_cast<int>(bitmap.BitmapHeight));
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (GSM_IsPointBitmap(&bitmap, x, y)) picture.bits[static_cast<std::size_t>(y * picture.width + x)] = '1';
+    logo::Bitmap picture(static_cast<int>(bitmap.BitmapWidth), static_cast<int>(bitmap.BitmapHeight));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (GSM_IsPointBitmap(&bitmap, x, y)) picture.set_pixel(x, y);
     return picture;
 }
 
 // A one-bit BMP file of the picture, as the gammu tool reads it: rows bottom up, each
 // padded to four bytes, colour 0 white.
-void write_bmp(const std::filesystem::path& path, const virtual_phone::Picture& picture)
+void write_bmp(const std::filesystem::path& path, const logo::Bitmap& picture)
 {
-    const std::size_t stride = (static_cast<std::size_t>(picture.width) + 31) / 32 * 4;
-    const std::size_t size = 62 + stride * static_cast<std::size_t>(picture.height);
+    const std::size_t stride = (static_cast<std::size_t>(picture.width()) + 31) / 32 * 4;
+    const std::size_t size = 62 + stride * static_cast<std::size_t>(picture.height());
     std::string bytes(size, '\0');
     const auto put = [&](std::size_t at, std::uint32_t value, int count) {
         for (int i = 0; i < count; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
@@ -80,16 +80,16 @@ void write_bmp(const std::filesystem::path& path, const virtual_phone::Picture& 
     put(2, static_cast<std::uint32_t>(size), 4);
     put(10, 62, 4);
     put(14, 40, 4);
-    put(18, static_cast<std::uint32_t>(picture.width), 4);
-    put(22, static_cast<std::uint32_t>(picture.height), 4);
+    put(18, static_cast<std::uint32_t>(picture.width()), 4);
+    put(22, static_cast<std::uint32_t>(picture.height()), 4);
     put(26, 1, 2);
     put(28, 1, 2);
     put(46, 2, 4);
     put(54, 0xffffff, 4);  // colour 0 white, colour 1 black
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            if (picture.bits[static_cast<std::size_t>(y * picture.width + x)] == '1')
-                bytes[62 + stride * static_cast<std::size_t>(picture.height - 1 - y) + static_cast<std::size_t>(x / 8)] |=
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y))
+                bytes[62 + stride * static_cast<std::size_t>(picture.height() - 1 - y) + static_cast<std::size_t>(x / 8)] |=
                     static_cast<char>(0x80 >> (x % 8));
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -107,9 +107,9 @@ std::pair<std::string, int> run_gammu(const std::filesystem::path& root, const s
 }
 
 // The picture the gammu tool prints: rows of '#' and ' '.
-std::string printed(const virtual_phone::Picture& picture)
+std::string printed(const logo::Bitmap& picture)
 {
-    std::string text = text_of(picture);
+    std::string text = logo::text_picture(picture);
     std::replace(text.begin(), text.end(), '.', ' ');
     return text;
 }
@@ -152,7 +152,6 @@ TEST(VirtualPhone, AnswersEveryPhoneCommandThroughLibgammu)
 
 TEST(VirtualPhone, KeepsItsStartupLogoAndCallerGroupsAsLibgammuReadsAndWritesThem)
 {
-    using virtual_phone::Picture;
     // The driver asks a 3310 for no caller groups, and has it choose its startup logo
     // (a profile feature) before storing one; an 8210 is asked for both as they come.
     for (const char* model : {"3310", "8210"}) {
@@ -166,10 +165,10 @@ TEST(VirtualPhone, KeepsItsStartupLogoAndCallerGroupsAsLibgammuReadsAndWritesThe
         startup.Type = GSM_StartupLogo;
         ASSERT_EQ(client.read_bitmap(startup), ERR_NONE) << phone.log();
         EXPECT_EQ(picture_of(startup), virtual_phone::first_startup_logo());
-        const Picture drawn = pattern(84, 48);
+        const logo::Bitmap drawn = pattern(84, 48);
         startup = bitmap_of(GSM_StartupLogo, 1, drawn);
         ASSERT_EQ(client.write_bitmap(startup), ERR_NONE) << phone.log();
-        EXPECT_EQ(read_text(phone.state() / "startup.txt"), text_of(drawn));
+        EXPECT_EQ(read_text(phone.state() / "startup.txt"), logo::text_picture(drawn));
         startup = GSM_Bitmap{};
         startup.Type = GSM_StartupLogo;
         ASSERT_EQ(client.read_bitmap(startup), ERR_NONE);
@@ -184,14 +183,14 @@ TEST(VirtualPhone, KeepsItsStartupLogoAndCallerGroupsAsLibgammuReadsAndWritesThe
         }
         ASSERT_EQ(client.read_bitmap(caller), ERR_NONE) << phone.log();
         EXPECT_EQ(picture_of(caller), virtual_phone::first_caller_group(2).logo);
-        const Picture group_logo = pattern(72, 14);
+        const logo::Bitmap group_logo = pattern(72, 14);
         caller = bitmap_of(GSM_CallerGroupLogo, 2, group_logo);
         EncodeUnicode(caller.Text, "Band", 4);
         caller.RingtoneID = 3;
         caller.BitmapEnabled = TRUE;
         ASSERT_EQ(client.write_bitmap(caller), ERR_NONE) << phone.log();
         EXPECT_EQ(read_text(phone.state() / "caller2.txt"),
-                  "name: Band\nringtone: 3\nlogo: shown\n" + text_of(group_logo));
+                  "name: Band\nringtone: 3\nlogo: shown\n" + logo::text_picture(group_logo));
         // libgammu 1.42 forgets the name, ringtone and switch it has just read from a
         // DCT3 phone: only the picture comes back.
         caller = GSM_Bitmap{};
@@ -201,7 +200,7 @@ TEST(VirtualPhone, KeepsItsStartupLogoAndCallerGroupsAsLibgammuReadsAndWritesThe
         EXPECT_EQ(picture_of(caller), group_logo);
         // The other groups are as they were.
         EXPECT_EQ(read_text(phone.state() / "caller3.txt"), "name: \nringtone: 16\nlogo: shown\n" +
-                                                            text_of(virtual_phone::first_caller_group(3).logo));
+                                                            logo::text_picture(virtual_phone::first_caller_group(3).logo));
         caller.Location = 6;
         EXPECT_EQ(client.read_bitmap(caller), ERR_INVALIDLOCATION);
     }
@@ -228,11 +227,11 @@ TEST(VirtualPhone, WritesCallerLogosAndPictureMessagesIntoItsOutbox)
     }
     const auto outbox = read_text(phone.state() / "outbox.txt");
     const auto record = [&](const std::string& body) { return outbox.find(body) != std::string::npos; };
-    EXPECT_TRUE(record("\nkind: caller logo\nnumber: +420111222333\nlogo:\n" + text_of(caller) + "\n")) << outbox;
-    EXPECT_TRUE(record("\nkind: picture message\nnumber: +420444555666\ntext: See you at 8!\npicture:\n" +
-                       text_of(picture) + "\n"))
+    EXPECT_TRUE(record("\nkind: caller\nnumber: +420111222333\nlogo:\n" + logo::text_picture(caller) + "\n")) << outbox;
+    EXPECT_TRUE(record("\nkind: picture\nnumber: +420444555666\ntext: See you at 8!\npicture:\n" +
+                       logo::text_picture(picture) + "\n"))
         << outbox;
-    EXPECT_TRUE(record("\ntext: Čau, Zoë\npicture:\n" + text_of(picture) + "\n")) << outbox;
+    EXPECT_TRUE(record("\ntext: Čau, Zoë\npicture:\n" + logo::text_picture(picture) + "\n")) << outbox;
     EXPECT_NE(phone.log().find("part 2 of 3"), std::string::npos) << phone.log();
 }
 
@@ -253,21 +252,21 @@ TEST(VirtualPhone, TheGammuToolReadsAndWritesEveryKind)
     };
 
     run("setbitmap STARTUP '" + (root / "startup.bmp").string() + "'");
-    EXPECT_EQ(read_text(phone.state() / "startup.txt"), text_of(startup));
+    EXPECT_EQ(read_text(phone.state() / "startup.txt"), logo::text_picture(startup));
     EXPECT_NE(run("getbitmap STARTUP").find(printed(startup)), std::string::npos);
 
     run("setbitmap CALLER 2 '" + (root / "caller.bmp").string() + "'");
     const auto group = read_text(phone.state() / "caller2.txt");
-    EXPECT_TRUE(group.ends_with("\n" + text_of(caller))) << group;
+    EXPECT_TRUE(group.ends_with("\n" + logo::text_picture(caller))) << group;
     EXPECT_NE(run("getbitmap CALLER 2").find(printed(caller)), std::string::npos);
 
     run("sendsms PICTURE +420777000111 '" + (root / "picture.bmp").string() + "' -text 'Hello'");
     run("sendsms CALLER +420777000222 '" + (root / "caller.bmp").string() + "'");
     const auto outbox = read_text(phone.state() / "outbox.txt");
-    EXPECT_NE(outbox.find("kind: picture message\nnumber: +420777000111\ntext: Hello\npicture:\n" + text_of(picture)),
+    EXPECT_NE(outbox.find("kind: picture\nnumber: +420777000111\ntext: Hello\npicture:\n" + logo::text_picture(picture)),
               std::string::npos)
         << outbox;
-    EXPECT_NE(outbox.find("kind: caller logo\nnumber: +420777000222\nlogo:\n" + text_of(caller)), std::string::npos)
+    EXPECT_NE(outbox.find("kind: caller\nnumber: +420777000222\nlogo:\n" + logo::text_picture(caller)), std::string::npos)
         << outbox;
 }
 

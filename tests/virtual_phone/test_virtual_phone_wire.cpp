@@ -207,14 +207,14 @@ TEST(VirtualPhoneWire, CallerGroupsAndTheStartupLogoFromTheStateFolder)
     const auto root = fresh_folder("kinds-state");
     std::filesystem::create_directories(root / "state");
     // A group named by hand, and a startup file that is no 84 x 48 picture.
-    Picture logo = blank_picture(72, 14);
-    logo.bits[5] = '1';
-    std::ofstream(root / "state" / "caller4.txt") << "name: Kin\nringtone: 2\nlogo: hidden\n" << text_of(logo);
+    logo::Bitmap logo;
+    logo.set_pixel(5, 0);
+    std::ofstream(root / "state" / "caller4.txt") << "name: Kin\nringtone: 2\nlogo: hidden\n" << logo::text_picture(logo);
     std::ofstream(root / "state" / "startup.txt") << "#.#\n";
     PhoneProcess phone(root, {"--model", "8210"});
     RawLine line(phone.device());
     EXPECT_NE(phone.log().find("startup.txt holds no 84 x 48 startup logo"), std::string::npos) << phone.log();
-    EXPECT_EQ(read_text(root / "state" / "startup.txt"), text_of(first_startup_logo()));
+    EXPECT_EQ(read_text(root / "state" / "startup.txt"), logo::text_picture(first_startup_logo()));
 
     // Location, name, ringtone, shown, size, bitmap header, logo.
     Bytes expected = {0x01, 0x08, 0x00, 0x11, 0x03, 0x03, 'K', 'i', 'n', 0x02, 0x00, 0x00, 0x82, 0x00, 72, 14, 0x01};
@@ -229,14 +229,14 @@ TEST(VirtualPhoneWire, CallerGroupsAndTheStartupLogoFromTheStateFolder)
     store[4] = 0x00;
     store[12] = 13;
     EXPECT_EQ(line.ask(0x03, store, 0x03), (Bytes{0x01, 0x08, 0x00, 0x15}));
-    EXPECT_EQ(read_text(root / "state" / "caller1.txt"), "name: \nringtone: 16\nlogo: shown\n" + text_of(first_caller_group(1).logo));
+    EXPECT_EQ(read_text(root / "state" / "caller1.txt"), "name: \nringtone: 16\nlogo: shown\n" + logo::text_picture(first_caller_group(1).logo));
 
     // A startup logo of another size is not stored, and gets no answer.
     Bytes startup = {0x00, 0x01, 0x00, 0x18, 0x01, 0x01, 65, 96};
     startup.resize(startup.size() + column_bytes(96, 65), 0xff);
     EXPECT_TRUE(line.ask(0x05, startup, 0x05).empty());
     EXPECT_NE(phone.log().find("a startup logo of 96 x 65 pixels, not 84 x 48"), std::string::npos) << phone.log();
-    EXPECT_EQ(read_text(root / "state" / "startup.txt"), text_of(first_startup_logo()));
+    EXPECT_EQ(read_text(root / "state" / "startup.txt"), logo::text_picture(first_startup_logo()));
 }
 
 TEST(VirtualPhoneWire, LongMessagesTravelInSeveralFrames)
