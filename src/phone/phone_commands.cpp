@@ -1,6 +1,8 @@
 #include "phone/phone_commands.h"
 
 #include "model/logo.h"
+#include "model/logo_kind.h"
+#include "phone/caller_group_dialog.h"
 #include "phone/port_dialog.h"
 #include "phone/sms_number_dialog.h"
 #include "platform/guards.h"
@@ -19,6 +21,44 @@ void pump(int passes)
 {
     for (int i = 0; i < passes; ++i)
         QCoreApplication::processEvents();
+}
+
+// A logo of a size its kind cannot have, as the phone reported it: nothing is taken
+// from the phone or written to it.
+class SizeError : public PhoneLinkError {
+public:
+    using PhoneLinkError::PhoneLinkError;
+};
+
+std::int32_t link_kind(logo::Kind kind)
+{
+    switch (kind) {
+    case logo::Kind::caller_logo: return PhoneLogo::CALLER_LOGO;
+    case logo::Kind::startup_logo: return PhoneLogo::STARTUP_LOGO;
+    case logo::Kind::picture_message: return PhoneLogo::PICTURE_MESSAGE;
+    case logo::Kind::operator_logo: break;
+    }
+    return PhoneLogo::OPERATOR_LOGO;
+}
+
+std::string lower_title(logo::Kind kind)
+{
+    std::string title(logo::kind_info(kind).title);
+    if (!title.empty())
+        title[0] = static_cast<char>(title[0] - 'A' + 'a');
+    return title;
+}
+
+std::string size_text(int width, int height) { return std::to_string(width) + " x " + std::to_string(height) + " pixels"; }
+
+// The size the phone reported after a Fetch, refused when no logo of the kind has it.
+logo::Size reported_size(PhoneLogo& logo, logo::Kind kind)
+{
+    const int width = logo.LogoWidth(), height = logo.LogoHeight();
+    if (!logo::kind_holds(kind, width, height))
+        throw SizeError("The phone reported a " + lower_title(kind) + " of " + size_text(width, height) +
+                        ", a size no " + lower_title(kind) + " has.");
+    return {width, height};
 }
 }  // namespace
 
@@ -51,7 +91,7 @@ bool PhoneCommands::connect_link(Command command, Pointer& pointer, QString& por
         port_tried = port;
         open_port_ = port;
         link_.Connect((port + QStringLiteral("F")).toStdString());
-        if (command == Command::download)
+        if (command == Command::download && document_.kind() == logo::Kind::operator_logo)
             link_.Logo().Fetch(PhoneLogo::OPERATOR_LOGO, true);
         if (!remembered)
             services_.settings->set_value(SETTINGS_SECTION, SETTINGS_KEY, port);
@@ -61,17 +101,51 @@ bool PhoneCommands::connect_link(Command command, Pointer& pointer, QString& por
     return true;
 }
 
-void PhoneCommands::error_trap(Pointer& pointer, const QString& port_tried, Command command)
+void PhoneCommands::error_trap(Pointer& pointer, const QString& port_tried, Command command, const QString& detail)
 {
     pointer.arrow();
     services_.settings->set_value(SETTINGS_SECTION, SETTINGS_KEY, QString());
     // A link that was open already fails at the port it was opened on.
     services_.messages->message(owner_, QMessageBox::Warning, QStringLiteral("Connection Error"),
                                 QStringLiteral("No Mobile Phone is connected to port ") +
-                                    (port_tried.isEmpty() ? open_port_ : port_tried));
+                                    (port_tried.isEmpty() ? open_port_ : port_tried) +
+                                    (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail));
     close_port_dialog();
     if (command == Command::sms)
         close_number_dialog();
+}
+
+QString PhoneCommands::failure_detail(const std::exception& e) const
+{
+    // The operator logo's message is the one it always was.
+    if (document_.kind() == logo::Kind::operator_logo && !dynamic_cast<const SizeError*>(&e))
+        return {};
+    return QString::fromStdString(e.what());
+}
+
+void PhoneCommands::refuse(const QString& why)
+{
+    services_.messages->message(owner_, QMessageBox::Information, QStringLiteral("Mosaicon"), why);
+}
+
+std::optional<PhoneCommands::CallerGroup> PhoneCommands::choose_caller_group()
+{
+    if (!group_dialog_)
+        group_dialog_ = std::make_unique<CallerGroupDialog>(owner_);
+    group_dialog_->preset(document_.details().caller_group, QString::fromStdString(document_.details().group_name));
+    services_.modal->run(*group_dialog_);
+    if (group_dialog_->group() == 0)
+        return std::nullopt;
+    return CallerGroup{group_dialog_->group(), group_dialog_->name()};
+}
+
+void PhoneCommands::set_pixels(PhoneLogo& logo)
+{
+    const logo::Bitmap& pixels = document_.bitmap();
+    for (int x = 0; x < pixels.width(); ++x)
+        for (int y = 0; y < pixels.height(); ++y)
+            logo.SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                          pixels.pixel(x, y) ? PhoneLogo::DARK : PhoneLogo::LIGHT);
 }
 
 void PhoneCommands::choose_port()
@@ -96,12 +170,23 @@ void PhoneCommands::choose_port()
 
 void PhoneCommands::download_from_phone()
 {
+    const logo::Kind kind = document_.kind();
+    if (kind == logo::Kind::picture_message)
+        return refuse(QStringLiteral("A picture message is sent as SMS: the phone keeps none to download."));
+    std::optional<CallerGroup> caller;
+    if (kind == logo::Kind::caller_logo && !(caller = choose_caller_group()))
+        return;
     pump(1);
     Pointer pointer;
     QString port_tried;
     try {
         if (!connect_link(Command::download, pointer, port_tried))
             return;
+        if (kind != logo::Kind::operator_logo) {
+            download_kind(pointer, caller);
+            close_port_dialog();
+            return;
+        }
         PhoneLogo& logo = link_.Logo();
         logo.SetNetCode(module1_.net_code.toStdString());
         logo.SetKind(PhoneLogo::OPERATOR_LOGO);
@@ -109,9 +194,37 @@ void PhoneCommands::download_from_phone()
         pump(1);
         download_logo(pointer);
         close_port_dialog();
-    } catch (const std::exception&) {
-        error_trap(pointer, port_tried, Command::download);
+    } catch (const std::exception& e) {
+        error_trap(pointer, port_tried, Command::download, failure_detail(e));
     }
+}
+
+void PhoneCommands::download_kind(Pointer& pointer, const std::optional<CallerGroup>& caller)
+{
+    const logo::Kind kind = document_.kind();
+    PhoneLogo& logo = link_.Logo();
+    logo.SetKind(link_kind(kind));
+    if (caller)
+        logo.SetGroup(static_cast<std::int16_t>(caller->group));
+    logo.Fetch(link_kind(kind), true);
+    pump(1);
+    pointer.busy();
+    // Read whole before the document changes: a link that fails part-way leaves the
+    // editor as it was.
+    logo::Bitmap read(reported_size(logo, kind));
+    for (int x = 0; x < read.width(); ++x)
+        for (int y = 0; y < read.height(); ++y)
+            if (logo.Pixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)) == PhoneLogo::DARK)
+                read.set_pixel(x, y);
+    logo::LogoDetails details = document_.details();
+    if (caller) {
+        // The phone's name for the group where the library tells it, else the one given.
+        const std::string phone_name = logo.GroupName();
+        details.caller_group = caller->group;
+        details.group_name = phone_name.empty() ? caller->name.toStdString() : phone_name;
+    }
+    document_.replace(QStringLiteral("Download from phone"), read, QStringLiteral("from_phone"), QString(), kind, details);
+    pointer.arrow();
 }
 
 void PhoneCommands::download_logo(Pointer& pointer)
@@ -158,6 +271,12 @@ PhoneLogo& PhoneCommands::logo_from_document()
 
 void PhoneCommands::upload_to_phone()
 {
+    const logo::Kind kind = document_.kind();
+    if (kind == logo::Kind::picture_message)
+        return refuse(QStringLiteral("A picture message is sent as SMS: the phone keeps none to upload."));
+    std::optional<CallerGroup> caller;
+    if (kind == logo::Kind::caller_logo && !(caller = choose_caller_group()))
+        return;
     pump(1);
     Pointer pointer;
     QString port_tried;
@@ -165,23 +284,61 @@ void PhoneCommands::upload_to_phone()
         pointer.busy();
         if (!connect_link(Command::upload, pointer, port_tried))
             return;
-        PhoneLogo& logo = logo_from_document();
-        logo.Store();
+        if (kind != logo::Kind::operator_logo)
+            upload_kind(caller);
+        else
+            logo_from_document().Store();
         close_port_dialog();
         pointer.arrow();
-    } catch (const std::exception&) {
-        error_trap(pointer, port_tried, Command::upload);
+    } catch (const std::exception& e) {
+        error_trap(pointer, port_tried, Command::upload, failure_detail(e));
+    }
+}
+
+void PhoneCommands::upload_kind(const std::optional<CallerGroup>& caller)
+{
+    const logo::Kind kind = document_.kind();
+    PhoneLogo& logo = link_.Logo();
+    logo.SetKind(link_kind(kind));
+    if (caller)
+        logo.SetGroup(static_cast<std::int16_t>(caller->group));
+    // The phone's own logo first: its size, and what a caller group keeps beside it.
+    logo.Fetch(link_kind(kind), true);
+    const logo::Size phone = reported_size(logo, kind);
+    if (phone != document_.bitmap().size())
+        throw SizeError("The phone's " + lower_title(kind) + " is " + size_text(phone.width, phone.height) +
+                        "; this one is " + size_text(document_.bitmap().width(), document_.bitmap().height()) + ".");
+    set_pixels(logo);
+    if (caller)
+        logo.SetGroupName(caller->name.toStdString());
+    logo.Store();
+    if (caller) {
+        logo::LogoDetails details = document_.details();
+        details.caller_group = caller->group;
+        details.group_name = caller->name.toStdString();
+        document_.set_details(details);
     }
 }
 
 void PhoneCommands::send_as_sms()
 {
+    const logo::Kind kind = document_.kind();
+    if (kind == logo::Kind::startup_logo)
+        return refuse(QStringLiteral("A startup logo cannot be sent as SMS: upload it to the phone instead."));
+    const bool picture = kind == logo::Kind::picture_message;
     if (!number_dialog_)
         number_dialog_ = std::make_unique<SmsNumberDialog>(owner_);
+    number_dialog_->ask_message_text(picture, QString::fromStdString(document_.details().message_text));
     services_.modal->run(*number_dialog_);
     const QString number = number_dialog_->number();
     if (number.isEmpty())
         return;
+    if (picture) {
+        // The text stays with the picture for the next send, as its number does not.
+        logo::LogoDetails details = document_.details();
+        details.message_text = number_dialog_->message_text().toStdString();
+        document_.set_details(details);
+    }
 
     Pointer pointer;
     pump(1);
@@ -189,7 +346,17 @@ void PhoneCommands::send_as_sms()
     try {
         if (!connect_link(Command::sms, pointer, port_tried))
             return;
-        PhoneLogo& logo = logo_from_document();
+        PhoneLogo* sent = nullptr;
+        if (kind == logo::Kind::operator_logo) {
+            sent = &logo_from_document();
+        } else {
+            sent = &link_.Logo();
+            sent->SetKind(link_kind(kind));
+            if (picture)
+                sent->SetText(document_.details().message_text);
+            set_pixels(*sent);
+        }
+        PhoneLogo& logo = *sent;
         logo.SendSms(number.toStdString());
         if (logo.SendFailed() != 0) {
             pointer.arrow();
@@ -205,7 +372,7 @@ void PhoneCommands::send_as_sms()
         close_number_dialog();
         close_port_dialog();
         pointer.arrow();
-    } catch (const std::exception&) {
-        error_trap(pointer, port_tried, Command::sms);
+    } catch (const std::exception& e) {
+        error_trap(pointer, port_tried, Command::sms, failure_detail(e));
     }
 }

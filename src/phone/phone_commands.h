@@ -1,6 +1,8 @@
-// The main window's three phone commands: download the phone's operator logo into
-// the editor, upload the logo being edited, and send it as an SMS. Each opens the
-// link on demand, at the remembered port or at one chosen in the port dialog, and
+// The main window's three phone commands: download the phone's logo into the editor,
+// upload the logo being edited, and send it as an SMS, each for the document's kind:
+// the operator logo, a caller group's logo (the group chosen in the caller group
+// dialog), the startup logo, a picture message (sent only, with its text). Each opens
+// the link on demand, at the remembered port or at one chosen in the port dialog, and
 // whatever fails on the way ends in one error trap: "Connection Error".
 #pragma once
 
@@ -10,8 +12,11 @@
 #include "shared/module1.h"
 
 #include <QString>
+#include <exception>
 #include <memory>
+#include <optional>
 
+class CallerGroupDialog;
 class Hourglass;
 class PortDialog;
 class SmsNumberDialog;
@@ -36,10 +41,28 @@ private:
     enum class Command { download, upload, sms };
     using Pointer = Hourglass;
 
+    struct CallerGroup {
+        int group;
+        QString name;
+    };
+
     // The connection step: the link open and net_code read; false when the user gave
     // up in the port dialog. `port_tried` names the port for the error trap.
     bool connect_link(Command command, Pointer& pointer, QString& port_tried);
-    void error_trap(Pointer& pointer, const QString& port_tried, Command command);
+    // `detail`, when there is one, is a second line under the message.
+    void error_trap(Pointer& pointer, const QString& port_tried, Command command, const QString& detail = {});
+    // The reason a command on a logo of another kind than the operator logo failed, told
+    // beneath the error trap's message.
+    QString failure_detail(const std::exception& e) const;
+    // What a command cannot do with a logo of this kind, said plainly; nothing is sent.
+    void refuse(const QString& why);
+    // The caller group dialog, set to the document's group; nothing when the user gave up.
+    std::optional<CallerGroup> choose_caller_group();
+    // Download and upload of the kinds beyond the operator logo: the whole logo or nothing.
+    void download_kind(Pointer& pointer, const std::optional<CallerGroup>& caller);
+    void upload_kind(const std::optional<CallerGroup>& caller);
+    // The document's pixels into the link's logo object, column by column.
+    void set_pixels(PhoneLogo& logo);
     // The link's logo object into the document, as one step. A link that fails part-way
     // leaves the pixels read so far, as one step too.
     void download_logo(Pointer& pointer);
@@ -57,4 +80,5 @@ private:
     QString open_port_;  // where the link was opened, for the error trap
     std::unique_ptr<PortDialog> port_dialog_;          // "Form2"
     std::unique_ptr<SmsNumberDialog> number_dialog_;   // "Form3"
+    std::unique_ptr<CallerGroupDialog> group_dialog_;  // "group_form"
 };

@@ -26,14 +26,33 @@ SmsNumberDialog::SmsNumberDialog(QWidget* owner) : QDialog(owner)
     ok_button_ = new ImageButton(ImageButton::Icon::Tick, QStringLiteral("OK"), QStringLiteral("Send logo as SMS"), this);
     place(ok_button_, "ok_b", 4005, 540, 990, 360);
 
+    text_label_ = new QLabel(QStringLiteral("Message text:"), this);
+    place(text_label_, "Label2", 60, 1065, 1710, 240);
+    message_text_ = new QLineEdit(this);
+    place(message_text_, "Text2", 1830, 1020, 3195, 330);
+    message_text_->setMaxLength(MAX_MESSAGE_TEXT);
+    text_label_->hide();
+    message_text_->hide();
+
     connect(ok_button_, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(cancel_button_, &QAbstractButton::clicked, this, &SmsNumberDialog::reject);
     // The text box lies over the end of the first label.
     dialog_look::fit_text(*this, {dialog_look::room_of(prompt_, number_->x() - prompt_->x()),
-                                  dialog_look::room_of(models_, models_->width())});
+                                  dialog_look::room_of(models_, models_->width()),
+                                  dialog_look::room_of(text_label_, message_text_->x() - text_label_->x())});
 }
 
 QString SmsNumberDialog::number() const { return number_->text(); }
+
+void SmsNumberDialog::ask_message_text(bool asked, const QString& text)
+{
+    text_label_->setVisible(asked);
+    message_text_->setVisible(asked);
+    message_text_->setText(text.left(MAX_MESSAGE_TEXT));
+    setFixedSize(twips_to_px(5205), twips_to_px(asked ? 1440 : 1080));
+}
+
+QString SmsNumberDialog::message_text() const { return message_text_->isHidden() ? QString() : message_text_->text(); }
 
 void SmsNumberDialog::keyPressEvent(QKeyEvent* e)
 {

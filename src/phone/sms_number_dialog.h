@@ -1,4 +1,5 @@
-// The number dialog ("Form3"): asks for the number to send the logo to.
+// The number dialog ("Form3"): asks for the number to send the logo to, and for a
+// picture message also its text, in a row of its own below the buttons.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,13 @@ public:
     // The number exactly as typed; empty when the user gave none.
     QString number() const;
 
+    // A picture message's text is asked too, starting from `text`; otherwise the
+    // dialog is as it always was.
+    void ask_message_text(bool asked, const QString& text = {});
+    QString message_text() const;
+    // What one SMS of a picture message carries beside the picture.
+    static constexpr int MAX_MESSAGE_TEXT = 120;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -28,4 +36,6 @@ private:
     QLabel* models_ = nullptr;      // "Label1", index 1
     ImageButton* cancel_button_ = nullptr;  // "cancel_b"
     ImageButton* ok_button_ = nullptr;      // "ok_b"
+    QLabel* text_label_ = nullptr;          // "Label2"
+    QLineEdit* message_text_ = nullptr;     // "Text2"
 };

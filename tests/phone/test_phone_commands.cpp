@@ -4,6 +4,7 @@
 #include "main_window/main_window.h"
 #include "phone/link/phone_announcements.h"
 #include "platform/image_button.h"
+#include "platform/twips.h"
 #include "support/fakes.h"
 #include "support/recording_phone.h"
 #include "support/widgets.h"
@@ -16,6 +17,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 using Calls = std::vector<std::string>;
@@ -55,6 +58,17 @@ std::string phone_logo()
         for (int y = 0; y < logo::HEIGHT; ++y)
             if (x == 0 || y == 0 || x == logo::WIDTH - 1 || y == logo::HEIGHT - 1 || x == y * 3)
                 bits[static_cast<std::size_t>(y * logo::WIDTH + x)] = '1';
+    return bits;
+}
+
+// A picture of any size with a pattern that shows a transposed or shifted read.
+std::string pattern(int width, int height)
+{
+    std::string bits(static_cast<std::size_t>(width * height), '0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x == 0 || y == height - 1 || (x * 3 + y) % 7 == 0)
+                bits[static_cast<std::size_t>(y * width + x)] = '1';
     return bits;
 }
 
@@ -138,6 +152,30 @@ struct PhoneEditor {
             QCOMPARE(d.objectName(), QStringLiteral("Form3"));
             auto* text = child<QLineEdit>(d, "Text1");
             QTest::keyClicks(text, number);
+            QTest::mouseClick(child<ImageButton>(d, ok ? "ok_b" : "cancel_b"), Qt::LeftButton);
+        });
+    }
+
+    // A new logo of the kind, as the Kind menu starts one.
+    void set_kind(logo::Kind kind)
+    {
+        const auto& info = logo::kind_info(kind);
+        form.document().replace(QStringLiteral("New"), logo::Bitmap(info.width, info.height), QStringLiteral("new_logo"),
+                                QString(), kind);
+    }
+    // The caller group dialog answered: `downs` presses of the down key from the group
+    // it shows, a new name when one is given, then OK (or cancel_b).
+    void choose_group(int downs, const std::optional<QString>& name = {}, bool ok = true)
+    {
+        scripts.push_back([=](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("group_form"));
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(child<QComboBox>(d, "Combo1"), Qt::Key_Down);
+            if (name) {
+                auto* text = child<QLineEdit>(d, "Text1");
+                text->selectAll();
+                QTest::keyClicks(text, *name);
+            }
             QTest::mouseClick(child<ImageButton>(d, ok ? "ok_b" : "cancel_b"), Qt::LeftButton);
         });
     }
@@ -608,6 +646,190 @@ private slots:
         QTRY_VERIFY(!e->form.isVisible());
         QCOMPARE(e->phone.calls.back(), std::string("Disconnect"));
         QCOMPARE(std::count(e->phone.calls.begin(), e->phone.calls.end(), std::string("Pixel")), 1008);
+    }
+
+    void a_startup_logo_is_downloaded_and_uploaded_whole_but_never_sent()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->set_kind(logo::Kind::startup_logo);
+        e->phone.width = 84;
+        e->phone.height = 48;
+        e->phone.phone_bits = pattern(84, 48);
+        e->download();
+        QCOMPARE(e->phone.summary(), with_pixels({"Connected", "Connect COM1F", "NetCode", "SetKind 1", "Fetch 1 true",
+                                                  "LogoWidth", "LogoHeight"},
+                                                 "Pixel", 84 * 48));
+        QVERIFY(e->messages.empty());
+        QCOMPARE(e->form.document().kind(), logo::Kind::startup_logo);
+        QCOMPARE(e->bits(), pattern(84, 48));
+        QCOMPARE(e->form.document().name(), QStringLiteral("from_phone"));
+        QVERIFY(e->settled());
+
+        e->phone.calls.clear();
+        e->upload();
+        QCOMPARE(e->phone.summary(), with_pixels({"Connected", "NetCode", "SetKind 1", "Fetch 1 true", "LogoWidth", "LogoHeight"},
+                                                 "SetPixel", 84 * 48, {"Store"}));
+        const std::string drawn = pattern(84, 48);
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            QCOMPARE(e->phone.stored_values.at(i), drawn[i] == '1' ? 0 : 1);
+
+        // The phones take a startup logo by cable only: said plainly, nothing asked or sent.
+        e->phone.calls.clear();
+        e->send();
+        QCOMPARE(e->phone.summary(), Calls{});
+        QCOMPARE(e->messages.size(), std::size_t(1));
+        QCOMPARE(e->messages[0].text, QStringLiteral("A startup logo cannot be sent as SMS: upload it to the phone instead."));
+    }
+
+    void a_caller_logo_goes_by_the_group_chosen_with_its_name()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->set_kind(logo::Kind::caller_logo);
+        e->phone.phone_bits = phone_logo();
+        // Giving up in the group dialog asks nothing of the phone.
+        e->choose_group(1, {}, false);
+        e->download();
+        QCOMPARE(e->phone.summary(), Calls{});
+
+        e->choose_group(2, QStringLiteral("Band"));
+        e->download();
+        QCOMPARE(e->phone.summary(),
+                 with_pixels({"Connected", "Connect COM1F", "NetCode", "SetKind 3", "SetGroup 3", "Fetch 3 true",
+                              "LogoWidth", "LogoHeight"},
+                             "Pixel", 1008, {"GroupName"}));
+        QCOMPARE(e->bits(), phone_logo());
+        QCOMPARE(e->form.document().details().caller_group, 3);
+        // The library told no name: the one given is kept.
+        QCOMPARE(e->form.document().details().group_name, std::string("Band"));
+
+        // The dialog opens on the logo's group and name; a name the phone tells wins.
+        e->phone.group_name = "Family";
+        e->scripts.push_back([](QDialog& d) {
+            QCOMPARE(child<QComboBox>(d, "Combo1")->currentText(), QStringLiteral("3"));
+            QCOMPARE(child<QLineEdit>(d, "Text1")->text(), QStringLiteral("Band"));
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+        e->download();
+        QCOMPARE(e->form.document().details().group_name, std::string("Family"));
+
+        e->phone.calls.clear();
+        e->choose_group(0, QStringLiteral("Mates"));
+        e->upload();
+        QCOMPARE(e->phone.summary(), with_pixels({"Connected", "NetCode", "SetKind 3", "SetGroup 3", "Fetch 3 true",
+                                                  "LogoWidth", "LogoHeight"},
+                                                 "SetPixel", 1008, {"SetGroupName Mates", "Store"}));
+        QCOMPARE(e->form.document().details().group_name, std::string("Mates"));
+
+        e->phone.calls.clear();
+        e->type_number(QStringLiteral("555"));
+        e->send();
+        QCOMPARE(e->phone.summary(), with_pixels({"Connected", "NetCode", "SetKind 3"}, "SetPixel", 1008,
+                                                 {"SendSms 555", "SendFailed"}));
+        QCOMPARE(e->messages.back().text, QStringLiteral("Logo was successfully sent to number 555"));
+        QVERIFY(e->settled());
+    }
+
+    void a_picture_message_is_sent_with_its_text()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->set_kind(logo::Kind::picture_message);
+        e->download();
+        e->upload();
+        QCOMPARE(e->phone.summary(), Calls{});
+        QCOMPARE(e->messages.size(), std::size_t(2));
+        QCOMPARE(e->messages[0].text, QStringLiteral("A picture message is sent as SMS: the phone keeps none to download."));
+
+        e->scripts.push_back([](QDialog& d) {
+            auto* text = child<QLineEdit>(d, "Text2");
+            QVERIFY(text->isVisible());
+            QTest::keyClicks(text, QStringLiteral("See you at 8!"));
+            QTest::keyClicks(child<QLineEdit>(d, "Text1"), QStringLiteral("555"));
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+        e->send();
+        QCOMPARE(e->phone.summary(), with_pixels({"Connected", "Connect COM1F", "NetCode", "SetKind 4", "SetText See you at 8!"},
+                                                 "SetPixel", 72 * 28, {"SendSms 555", "SendFailed"}));
+        QCOMPARE(e->messages.back().text, QStringLiteral("Logo was successfully sent to number 555"));
+        QCOMPARE(e->form.document().details().message_text, std::string("See you at 8!"));
+
+        // The text stays with the picture; an operator logo is asked for no text.
+        e->scripts.push_back([](QDialog& d) {
+            QCOMPARE(child<QLineEdit>(d, "Text2")->text(), QStringLiteral("See you at 8!"));
+            QTest::mouseClick(child<ImageButton>(d, "cancel_b"), Qt::LeftButton);
+        });
+        e->send();
+        e->set_kind(logo::Kind::operator_logo);
+        e->scripts.push_back([](QDialog& d) {
+            QVERIFY(child<QLineEdit>(d, "Text2")->isHidden());
+            QCOMPARE(d.height(), twips_to_px(1080));
+            QTest::mouseClick(child<ImageButton>(d, "cancel_b"), Qt::LeftButton);
+        });
+        e->send();
+    }
+
+    void a_phone_that_reports_a_size_no_kind_has_is_a_connection_error_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("detail");
+        const auto startup = static_cast<int>(logo::Kind::startup_logo);
+        const auto caller = static_cast<int>(logo::Kind::caller_logo);
+        QTest::newRow("startup larger than any") << startup << false << 100 << 70
+                                                 << "The phone reported a startup logo of 100 x 70 pixels, a size no startup logo has.";
+        QTest::newRow("startup of nothing") << startup << true << 0 << 0
+                                            << "The phone reported a startup logo of 0 x 0 pixels, a size no startup logo has.";
+        QTest::newRow("caller of a picture's size") << caller << false << 72 << 28
+                                                    << "The phone reported a caller group logo of 72 x 28 pixels, a size no caller group logo has.";
+        QTest::newRow("startup of another screen") << startup << true << 96 << 65
+                                                   << "The phone's startup logo is 96 x 65 pixels; this one is 84 x 48 pixels.";
+    }
+    void a_phone_that_reports_a_size_no_kind_has_is_a_connection_error()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, upload);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, detail);
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->set_kind(static_cast<logo::Kind>(kind));
+        const logo::Bitmap before = e->form.logo();
+        e->phone.width = static_cast<std::int16_t>(width);
+        e->phone.height = static_cast<std::int16_t>(height);
+        if (static_cast<logo::Kind>(kind) == logo::Kind::caller_logo)
+            e->choose_group(0);
+        upload ? e->upload() : e->download();
+        QCOMPARE(e->messages.size(), std::size_t(1));
+        QCOMPARE(e->messages[0].title, CONNECTION_ERROR);
+        QCOMPARE(e->messages[0].text, NO_PHONE + QStringLiteral("COM1\n") + detail);
+        // Nothing half-done: no pixel asked or written, nothing stored, the editor as it was.
+        QCOMPARE(e->phone.counts["Pixel"] + e->phone.counts["SetPixel"] + e->phone.counts["Store"], 0);
+        QCOMPARE(e->form.logo(), before);
+        QCOMPARE(e->form.document().name(), QStringLiteral("new_logo"));
+        QCOMPARE(e->remembered(), QString());
+        QVERIFY(e->settled());
+    }
+
+    void a_download_that_fails_part_way_leaves_the_editor_as_it_was()
+    {
+        auto e = editor();
+        e->remember(QStringLiteral("COM1"));
+        e->set_kind(logo::Kind::startup_logo);
+        e->phone.width = 84;
+        e->phone.height = 48;
+        e->phone.phone_bits = pattern(84, 48);
+        e->phone.fail_call = "Pixel";
+        e->phone.fail_at = 500;
+        e->download();
+        QCOMPARE(e->messages.at(0).text, NO_PHONE + QStringLiteral("COM1\ninjected failure at Pixel #500"));
+        QCOMPARE(e->form.logo(), logo::Bitmap(84, 48));
+        QCOMPARE(e->form.document().name(), QStringLiteral("new_logo"));
+        QVERIFY(e->settled());
     }
 };
 

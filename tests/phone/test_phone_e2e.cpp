@@ -171,6 +171,99 @@ private slots:
         QCOMPARE(run.messages.size(), std::size_t(1));
         QCOMPARE(run.bits(), phone_logo_bits(*phone));
     }
+
+    void every_kind_through_libgammu()
+    {
+        PhoneProcess phone(fresh_folder("kinds"), {"--model", "8210"});
+        PhoneRun run;
+        run.choose(phone);
+        const auto new_logo = [&](logo::Kind kind) {
+            const auto& info = logo::kind_info(kind);
+            run.form.document().replace(QStringLiteral("New"), logo::Bitmap(info.width, info.height), QStringLiteral("new_logo"),
+                                        QString(), kind);
+        };
+        const auto state_picture = [&](const char* file, int skip_lines) {
+            std::string text = read_text(phone.state() / file);
+            for (int i = 0; i < skip_lines; ++i)
+                text.erase(0, text.find('\n') + 1);
+            return logo::bitmap_from_text_picture(text).value_or(logo::Bitmap(1, 1));
+        };
+        const auto flipped = [](logo::Bitmap bitmap, int x, int y) {
+            bitmap.set_pixel(x, y, !bitmap.pixel(x, y));
+            return bitmap;
+        };
+
+        // The startup logo: down, one pixel changed, up again.
+        new_logo(logo::Kind::startup_logo);
+        run.click("down");
+        QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
+        QCOMPARE(run.form.logo(), state_picture("startup.txt", 0));
+        const logo::Bitmap startup = flipped(run.form.logo(), 80, 45);
+        run.form.document().apply(QStringLiteral("Draw"), startup);
+        run.click("up");
+        QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
+        QCOMPARE(state_picture("startup.txt", 0), startup);
+
+        // Caller group 2, named in the dialog: down, changed, up, and sent.
+        new_logo(logo::Kind::caller_logo);
+        const auto group_two = [&](const QString& name) {
+            run.scripts.push_back([name](QDialog& d) {
+                QTest::keyClick(child<QComboBox>(d, "Combo1"), Qt::Key_Down);
+                QTest::keyClicks(child<QLineEdit>(d, "Text1"), name);
+                QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+            });
+        };
+        group_two(QStringLiteral("Band"));
+        run.click("down");
+        QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
+        QCOMPARE(run.form.logo(), state_picture("caller2.txt", 3));
+        const logo::Bitmap caller = flipped(run.form.logo(), 40, 12);
+        run.form.document().apply(QStringLiteral("Draw"), caller);
+        run.scripts.push_back([](QDialog& d) {
+            QCOMPARE(child<QComboBox>(d, "Combo1")->currentText(), QStringLiteral("2"));
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+        run.click("up");
+        QVERIFY2(run.messages.empty(), qPrintable(run.last_message()));
+        QCOMPARE(read_text(phone.state() / "caller2.txt"), "name: Band\nringtone: 16\nlogo: shown\n" + logo::text_picture(caller));
+        run.send_to(QStringLiteral("+420777000111"));
+        QCOMPARE(run.last_message(), QStringLiteral("Mosaicon: Logo was successfully sent to number +420777000111"));
+
+        // A picture message with its text.
+        new_logo(logo::Kind::picture_message);
+        logo::Bitmap picture(72, 28);
+        for (int x = 0; x < 72; ++x)
+            picture.set_pixel(x, x % 28);
+        run.form.document().apply(QStringLiteral("Draw"), picture);
+        run.scripts.insert(run.scripts.begin(), [](QDialog& d) {
+            auto* text = child<QLineEdit>(d, "Text2");
+            QTest::keyClicks(text, QStringLiteral("Zo"));
+            QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QStringLiteral("ë"), Qt::NoModifier);
+            QTest::keyClicks(text, QStringLiteral("'s party"));
+            QTest::keyClicks(child<QLineEdit>(d, "Text1"), QStringLiteral("+420777000222"));
+            QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
+        });
+        run.click("send");
+        QCOMPARE(run.last_message(), QStringLiteral("Mosaicon: Logo was successfully sent to number +420777000222"));
+
+        const std::string outbox = read_text(phone.state() / "outbox.txt");
+        QVERIFY2(outbox.find("kind: caller\nnumber: +420777000111\nlogo:\n" + logo::text_picture(caller)) != std::string::npos,
+                 outbox.c_str());
+        QVERIFY2(outbox.find("kind: picture\nnumber: +420777000222\ntext: Zoë's party\npicture:\n" +
+                             logo::text_picture(picture)) != std::string::npos,
+                 outbox.c_str());
+    }
+
+    void a_refused_picture_message_is_reported()
+    {
+        PhoneProcess phone(fresh_folder("refused-picture"), {"--sms-fail"});
+        PhoneRun run;
+        run.choose(phone);
+        run.form.document().replace(QStringLiteral("New"), logo::Bitmap(72, 28), QStringLiteral("new_logo"), QString(),
+                                    logo::Kind::picture_message);
+        run.send_to(QStringLiteral("112"));
+        QCOMPARE(run.last_message(), QStringLiteral("SMS Error: Logo as SMS was not sent"));
+    }
 };
 
 QTEST_MAIN(TestPhoneE2e)

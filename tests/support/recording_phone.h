@@ -1,10 +1,11 @@
 // A phone link that writes down every call made of it, answers from a phone logo of
-// its own and throws PhoneLinkError at the n-th call of any member.
+// its own (of any kind) and throws PhoneLinkError at the n-th call of any member.
 #pragma once
 
 #include "model/logo.h"
 #include "phone/link/phone_link.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,7 +18,9 @@ struct RecordedPhone {
     std::string net_code = "230 02";
     std::int16_t width = logo::WIDTH;
     std::int16_t height = logo::HEIGHT;
-    std::string phone_bits = std::string(logo::PIXELS, '0');  // what Pixel answers: '1' dark
+    // What Pixel answers, '1' dark, row by row in rows as wide as the logo but at least 72.
+    std::string phone_bits = std::string(logo::PIXELS, '0');
+    std::string group_name;  // what GroupName answers
     std::int16_t send_failed = 0;
 
     // Throw at the `fail_at`-th call of `fail_call` ("Connect", "Fetch", "Pixel", ...),
@@ -29,11 +32,17 @@ struct RecordedPhone {
     std::function<void()> during_connect;
 
     // What was asked: one entry per call with its arguments, and the pixel calls'
-    // positions in order. SetPixel's values land in `stored_values` (x + 72 y).
+    // positions in order. SetPixel's values land in `stored_values`, placed as in phone_bits.
     std::vector<std::string> calls;
     std::vector<std::pair<int, int>> pixel_positions;
     std::vector<int> stored_values = std::vector<int>(logo::PIXELS, -1);
     std::map<std::string, int> counts;
+
+    std::size_t at(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(std::max<int>(width, logo::WIDTH)) +
+               static_cast<std::size_t>(x);
+    }
 
     // The calls with runs of one call folded: "Pixel x1008".
     std::vector<std::string> summary() const
@@ -103,13 +112,17 @@ private:
     {
         phone_.pixel_positions.emplace_back(x, y);
         phone_.call("Pixel");
-        return phone_.phone_bits[static_cast<std::size_t>(y * logo::WIDTH + x)] == '1' ? 0 : 1;
+        const std::size_t at = phone_.at(x, y);
+        return at < phone_.phone_bits.size() && phone_.phone_bits[at] == '1' ? 0 : 1;
     }
     void SetPixel(std::int16_t x, std::int16_t y, std::int16_t value) override
     {
         phone_.pixel_positions.emplace_back(x, y);
         phone_.call("SetPixel");
-        phone_.stored_values[static_cast<std::size_t>(y * logo::WIDTH + x)] = value;
+        const std::size_t at = phone_.at(x, y);
+        if (at >= phone_.stored_values.size())
+            phone_.stored_values.resize(at + 1, -1);
+        phone_.stored_values[at] = value;
     }
     void SetKind(std::int32_t kind) override { phone_.call("SetKind", std::to_string(kind)); }
     void SetNetCode(const std::string& code) override { phone_.call("SetNetCode", code); }
@@ -124,6 +137,14 @@ private:
         return phone_.height;
     }
     void SendSms(const std::string& number) override { phone_.call("SendSms", number); }
+    void SetGroup(std::int16_t group) override { phone_.call("SetGroup", std::to_string(group)); }
+    std::string GroupName() override
+    {
+        phone_.call("GroupName");
+        return phone_.group_name;
+    }
+    void SetGroupName(const std::string& name) override { phone_.call("SetGroupName", name); }
+    void SetText(const std::string& text) override { phone_.call("SetText", text); }
 
     RecordedPhone& phone_;
 };
