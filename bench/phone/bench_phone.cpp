@@ -1,5 +1,6 @@
 // Prints what the phone commands cost against mosaicon-phone at the FBUS cable's
-// 115,200 baud: the time of a download, an upload and an SMS send with the link open,
+// 115,200 baud: the time of a download, an upload and an SMS send with the link open
+// (and of a startup logo's download and upload),
 // the share of it beyond the bytes on the wire, and the longest stall of the window's
 // event loop meanwhile, seen by a timer that ticks every 5 ms. The bytes are counted
 // by a relay between the library and the phone.
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
@@ -176,12 +178,19 @@ int main(int argc, char** argv)
         }
     };
 
-    Figures open, download, upload, sms;
+    Figures open, download, upload, sms, startup_download, startup_upload;
     measure("down", open);  // opens the link: the library sleeps about two seconds
     for (int i = 0; i < ROUNDS; ++i) {
         measure("down", download);
         measure("up", upload);
         measure("send", sms);
+    }
+    // The 84 x 48 startup logo: 504 bytes of picture each way instead of 126.
+    form.document().replace(QStringLiteral("New"), logo::Bitmap(84, 48), QStringLiteral("new_logo"), QString(),
+                            logo::Kind::startup_logo);
+    for (int i = 0; i < ROUNDS; ++i) {
+        measure("down", startup_download);
+        measure("up", startup_upload);
     }
 
     std::printf("Phone commands against mosaicon-phone at 115,200 baud, link open, median of %d (ms)\n", ROUNDS);
@@ -190,5 +199,10 @@ int main(int argc, char** argv)
     print("download", download);
     print("upload", upload);
     print("send as SMS", sms);
+    print("startup logo download", startup_download);
+    print("startup logo upload", startup_upload);
+    double load[3] = {};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }
