@@ -139,6 +139,16 @@ std::optional<PhoneCommands::CallerGroup> PhoneCommands::choose_caller_group()
     return CallerGroup{group_dialog_->group(), group_dialog_->name()};
 }
 
+bool PhoneCommands::prepare_transfer(const QString& verb, std::optional<CallerGroup>& caller)
+{
+    const logo::Kind kind = document_.kind();
+    if (kind == logo::Kind::picture_message) {
+        refuse(QStringLiteral("A picture message is sent as SMS: the phone keeps none to %1.").arg(verb));
+        return false;
+    }
+    return kind != logo::Kind::caller_logo || (caller = choose_caller_group());
+}
+
 void PhoneCommands::set_pixels(PhoneLogo& logo)
 {
     const logo::Bitmap& pixels = document_.bitmap();
@@ -171,10 +181,8 @@ void PhoneCommands::choose_port()
 void PhoneCommands::download_from_phone()
 {
     const logo::Kind kind = document_.kind();
-    if (kind == logo::Kind::picture_message)
-        return refuse(QStringLiteral("A picture message is sent as SMS: the phone keeps none to download."));
     std::optional<CallerGroup> caller;
-    if (kind == logo::Kind::caller_logo && !(caller = choose_caller_group()))
+    if (!prepare_transfer(QStringLiteral("download"), caller))
         return;
     pump(1);
     Pointer pointer;
@@ -272,10 +280,8 @@ PhoneLogo& PhoneCommands::logo_from_document()
 void PhoneCommands::upload_to_phone()
 {
     const logo::Kind kind = document_.kind();
-    if (kind == logo::Kind::picture_message)
-        return refuse(QStringLiteral("A picture message is sent as SMS: the phone keeps none to upload."));
     std::optional<CallerGroup> caller;
-    if (kind == logo::Kind::caller_logo && !(caller = choose_caller_group()))
+    if (!prepare_transfer(QStringLiteral("upload"), caller))
         return;
     pump(1);
     Pointer pointer;

@@ -56,6 +56,9 @@ private:
     QString failure_detail(const std::exception& e) const;
     // What a command cannot do with a logo of this kind, said plainly; nothing is sent.
     void refuse(const QString& why);
+    // Before a download or upload ("download", "upload"): a picture message is refused
+    // and a caller logo's group asked. False: the command ends there.
+    bool prepare_transfer(const QString& verb, std::optional<CallerGroup>& caller);
     // The caller group dialog, set to the document's group; nothing when the user gave up.
     std::optional<CallerGroup> choose_caller_group();
     // Download and upload of the kinds beyond the operator logo: the whole logo or nothing.

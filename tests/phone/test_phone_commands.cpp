@@ -163,6 +163,14 @@ struct PhoneEditor {
         form.document().replace(QStringLiteral("New"), logo::Bitmap(info.width, info.height), QStringLiteral("new_logo"),
                                 QString(), kind);
     }
+    // A startup logo being edited, and a phone whose startup logo is 84 x 48.
+    void startup_phone()
+    {
+        set_kind(logo::Kind::startup_logo);
+        phone.width = 84;
+        phone.height = 48;
+        phone.phone_bits = pattern(84, 48);
+    }
     // The caller group dialog answered: `downs` presses of the down key from the group
     // it shows, a new name when one is given, then OK (or cancel_b).
     void choose_group(int downs, const std::optional<QString>& name = {}, bool ok = true)
@@ -652,10 +660,7 @@ private slots:
     {
         auto e = editor();
         e->remember(QStringLiteral("COM1"));
-        e->set_kind(logo::Kind::startup_logo);
-        e->phone.width = 84;
-        e->phone.height = 48;
-        e->phone.phone_bits = pattern(84, 48);
+        e->startup_phone();
         e->download();
         QCOMPARE(e->phone.summary(), with_pixels({"Connected", "Connect COM1F", "NetCode", "SetKind 1", "Fetch 1 true",
                                                   "LogoWidth", "LogoHeight"},
@@ -819,10 +824,7 @@ private slots:
     {
         auto e = editor();
         e->remember(QStringLiteral("COM1"));
-        e->set_kind(logo::Kind::startup_logo);
-        e->phone.width = 84;
-        e->phone.height = 48;
-        e->phone.phone_bits = pattern(84, 48);
+        e->startup_phone();
         e->phone.fail_call = "Pixel";
         e->phone.fail_at = 500;
         e->download();
