@@ -115,10 +115,10 @@ void PhoneCommands::error_trap(Pointer& pointer, const QString& port_tried, Comm
         close_number_dialog();
 }
 
-QString PhoneCommands::failure_detail(const std::exception& e) const
+QString PhoneCommands::failure_detail(logo::Kind kind, const std::exception& e) const
 {
     // The operator logo's message is the one it always was.
-    if (document_.kind() == logo::Kind::operator_logo && !dynamic_cast<const SizeError*>(&e))
+    if (kind == logo::Kind::operator_logo && !dynamic_cast<const SizeError*>(&e))
         return {};
     return QString::fromStdString(e.what());
 }
@@ -191,7 +191,7 @@ void PhoneCommands::download_from_phone()
         if (!connect_link(Command::download, pointer, port_tried))
             return;
         if (kind != logo::Kind::operator_logo) {
-            download_kind(pointer, caller);
+            download_kind(kind, caller, pointer);
             close_port_dialog();
             return;
         }
@@ -203,13 +203,12 @@ void PhoneCommands::download_from_phone()
         download_logo(pointer);
         close_port_dialog();
     } catch (const std::exception& e) {
-        error_trap(pointer, port_tried, Command::download, failure_detail(e));
+        error_trap(pointer, port_tried, Command::download, failure_detail(kind, e));
     }
 }
 
-void PhoneCommands::download_kind(Pointer& pointer, const std::optional<CallerGroup>& caller)
+void PhoneCommands::download_kind(logo::Kind kind, const std::optional<CallerGroup>& caller, Pointer& pointer)
 {
-    const logo::Kind kind = document_.kind();
     PhoneLogo& logo = link_.Logo();
     logo.SetKind(link_kind(kind));
     if (caller)
@@ -268,11 +267,7 @@ PhoneLogo& PhoneCommands::logo_from_document()
     logo.SetKind(PhoneLogo::OPERATOR_LOGO);
     logo.SetNetCode(net_code);
     logo.Fetch(PhoneLogo::OPERATOR_LOGO, true);
-    const logo::Bitmap& pixels = document_.bitmap();
-    for (int x = 0; x < logo::WIDTH; ++x)
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            logo.SetPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                          pixels.pixel(x, y) ? PhoneLogo::DARK : PhoneLogo::LIGHT);
+    set_pixels(logo);
     logo.SetNetCode(net_code);
     return logo;
 }
@@ -291,19 +286,18 @@ void PhoneCommands::upload_to_phone()
         if (!connect_link(Command::upload, pointer, port_tried))
             return;
         if (kind != logo::Kind::operator_logo)
-            upload_kind(caller);
+            upload_kind(kind, caller);
         else
             logo_from_document().Store();
         close_port_dialog();
         pointer.arrow();
     } catch (const std::exception& e) {
-        error_trap(pointer, port_tried, Command::upload, failure_detail(e));
+        error_trap(pointer, port_tried, Command::upload, failure_detail(kind, e));
     }
 }
 
-void PhoneCommands::upload_kind(const std::optional<CallerGroup>& caller)
+void PhoneCommands::upload_kind(logo::Kind kind, const std::optional<CallerGroup>& caller)
 {
-    const logo::Kind kind = document_.kind();
     PhoneLogo& logo = link_.Logo();
     logo.SetKind(link_kind(kind));
     if (caller)
@@ -326,6 +320,16 @@ void PhoneCommands::upload_kind(const std::optional<CallerGroup>& caller)
     }
 }
 
+PhoneLogo& PhoneCommands::logo_to_send(logo::Kind kind, const std::string& text)
+{
+    PhoneLogo& logo = link_.Logo();
+    logo.SetKind(link_kind(kind));
+    if (kind == logo::Kind::picture_message)
+        logo.SetText(text);
+    set_pixels(logo);
+    return logo;
+}
+
 void PhoneCommands::send_as_sms()
 {
     const logo::Kind kind = document_.kind();
@@ -339,10 +343,11 @@ void PhoneCommands::send_as_sms()
     const QString number = number_dialog_->number();
     if (number.isEmpty())
         return;
+    const std::string text = number_dialog_->message_text().toStdString();
     if (picture) {
         // The text stays with the picture for the next send, as its number does not.
         logo::LogoDetails details = document_.details();
-        details.message_text = number_dialog_->message_text().toStdString();
+        details.message_text = text;
         document_.set_details(details);
     }
 
@@ -352,17 +357,7 @@ void PhoneCommands::send_as_sms()
     try {
         if (!connect_link(Command::sms, pointer, port_tried))
             return;
-        PhoneLogo* sent = nullptr;
-        if (kind == logo::Kind::operator_logo) {
-            sent = &logo_from_document();
-        } else {
-            sent = &link_.Logo();
-            sent->SetKind(link_kind(kind));
-            if (picture)
-                sent->SetText(document_.details().message_text);
-            set_pixels(*sent);
-        }
-        PhoneLogo& logo = *sent;
+        PhoneLogo& logo = kind == logo::Kind::operator_logo ? logo_from_document() : logo_to_send(kind, text);
         logo.SendSms(number.toStdString());
         if (logo.SendFailed() != 0) {
             pointer.arrow();
@@ -379,6 +374,6 @@ void PhoneCommands::send_as_sms()
         close_port_dialog();
         pointer.arrow();
     } catch (const std::exception& e) {
-        error_trap(pointer, port_tried, Command::sms, failure_detail(e));
+        error_trap(pointer, port_tried, Command::sms, failure_detail(kind, e));
     }
 }

@@ -53,7 +53,7 @@ private:
     void error_trap(Pointer& pointer, const QString& port_tried, Command command, const QString& detail = {});
     // The reason a command on a logo of another kind than the operator logo failed, told
     // beneath the error trap's message.
-    QString failure_detail(const std::exception& e) const;
+    QString failure_detail(logo::Kind kind, const std::exception& e) const;
     // What a command cannot do with a logo of this kind, said plainly; nothing is sent.
     void refuse(const QString& why);
     // Before a download or upload ("download", "upload"): a picture message is refused
@@ -62,9 +62,11 @@ private:
     // The caller group dialog, set to the document's group; nothing when the user gave up.
     std::optional<CallerGroup> choose_caller_group();
     // Download and upload of the kinds beyond the operator logo: the whole logo or nothing.
-    void download_kind(Pointer& pointer, const std::optional<CallerGroup>& caller);
-    void upload_kind(const std::optional<CallerGroup>& caller);
-    // The document's pixels into the link's logo object, column by column.
+    void download_kind(logo::Kind kind, const std::optional<CallerGroup>& caller, Pointer& pointer);
+    void upload_kind(logo::Kind kind, const std::optional<CallerGroup>& caller);
+    // A caller logo or a picture message (with its text) loaded for SendSms.
+    PhoneLogo& logo_to_send(logo::Kind kind, const std::string& text);
+    // The document's pixels into the link's logo object, column by column, each from the top.
     void set_pixels(PhoneLogo& logo);
     // The link's logo object into the document, as one step. A link that fails part-way
     // leaves the pixels read so far, as one step too.
