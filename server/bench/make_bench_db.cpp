@@ -35,8 +35,10 @@ int main(int argc, char** argv)
     }
     const std::string path = argv[1];
     const long count = argc == 3 ? std::atol(argv[2]) : 100000;
-    if (count < 1 || count > 500000) {
-        std::fprintf(stderr, "COUNT must be from 1 to 500000; codes from L500000 are left for uploads\n");
+    // Every logo code there is; uploads then find none free, so a database that
+    // is to take uploads holds fewer.
+    if (count < 1 || count > 1000000) {
+        std::fprintf(stderr, "COUNT must be from 1 to 1000000\n");
         return 2;
     }
     if (!server::is_database_uri(path) && std::filesystem::exists(path)) {

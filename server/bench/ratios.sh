@@ -7,9 +7,9 @@
 #   server/bench/ratios.sh [BUILD_DIR]        (or SETUPS=ratios run_bench.sh)
 # Scenarios: a category page and a remembered keyword search, each with
 # wrk -t1 -c16 and -t2 -c64; uploads with -t1 -c16 (requests/s and p99).
-# MILLION=1 adds the figures of the largest database mosaicon-server-benchdb
-# makes (500,000 logos; codes above are left for uploads): time from start to
-# the first page served, memory resident once settled and at its peak.
+# MILLION=1 adds the figures of 1,000,000 logos (every logo code): time from
+# start to the first page served and to the whole catalog (a keyword search
+# answered), memory resident once settled and at its peak.
 # BEFORE, DURATION (5s), ROUNDS (2), LOGOS (100000) and PORT (18450) change the
 # run. nginx comes from Debian: scripts/deps --bench installs it.
 set -euo pipefail
@@ -38,15 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() {
-  for _ in $(seq 600); do
-    curl -sf -o /dev/null "$1" && return 0
-    sleep 0.1
-  done
-  echo "no answer from $1" >&2
-  exit 1
-}
-load() { cut -d' ' -f1 /proc/loadavg; }
+source server/bench/common.sh
 
 echo "== building a database of $logos logos"
 "$make_db" "$work/new.db" "$logos" >/dev/null
@@ -62,8 +54,9 @@ if [ -n "$before" ]; then
 fi
 page=/down.php?od_poz=0\&cat=Party
 search=/down.php?od_poz=0\&cat=None\&str=sun%20moon
-wait_for "http://127.0.0.1:$new_port$page"
-[ -z "$before" ] || wait_for "http://127.0.0.1:$before_port$page"
+# A search is answered once every logo is loaded.
+wait_for "http://127.0.0.1:$new_port$search"
+[ -z "$before" ] || wait_for "http://127.0.0.1:$before_port$search"
 
 mkdir -p "$work/www"
 # nginx's workers run as an unprivileged user when started as root.
@@ -144,25 +137,27 @@ million=
 if [ -n "${MILLION:-}" ]; then
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   pids=()
-  echo "== building a database of 500,000 logos"
-  "$make_db" "$work/million.db" 500000 >/dev/null
+  echo "== building a database of 1,000,000 logos"
+  "$make_db" "$work/million.db" 1000000 >/dev/null
   rm -f "$work/new.db"* "$work/before.db"*
   figures() {
-    local program=$1 label=$2 start pid ms rss peak
+    local program=$1 label=$2 start pid ms all rss peak
     start=$(date +%s%N)
     "$program" --db "$work/million.db" --port "$new_port" 2>/dev/null &
     pid=$!
     pids+=($pid)
     wait_for "http://127.0.0.1:$new_port$page"
     ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    wait_for "http://127.0.0.1:$new_port$search"
+    all=$(( ($(date +%s%N) - start) / 1000000 ))
     sleep 3
     rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
     peak=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
     kill "$pid"; wait "$pid" 2>/dev/null || true
     pids=()
-    awk -v g="$label" -v t="$ms" -v r="$rss" -v p="$peak" -v l="$(load)" 'BEGIN {
-      printf "%-7s first page after %6d ms, %6.0f MB resident (%4.0f bytes/logo), peak %6.0f MB (%.2f x settled), load %s\n",
-        g, t, r / 1024, r * 1024 / 5e5, p / 1024, p / r, l }'
+    awk -v g="$label" -v t="$ms" -v a="$all" -v r="$rss" -v p="$peak" -v l="$(load)" 'BEGIN {
+      printf "%-7s first page after %6d ms, all after %6d ms, %6.0f MB resident (%4.0f bytes/logo), peak %6.0f MB (%.2f x settled), load %s\n",
+        g, t, a, r / 1024, r * 1024 / 1e6, p / 1024, p / r, l }'
   }
   million=$(figures "$server" new; [ -z "$before" ] || figures "$before" before)
 fi
@@ -175,6 +170,6 @@ echo "== uploads (wrk -t1 -c16, SQLite)"
 cat "$uploads"
 if [ -n "$million" ]; then
   echo
-  echo "== 500,000 logos"
+  echo "== 1,000,000 logos"
   echo "$million"
 fi

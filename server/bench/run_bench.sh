@@ -58,14 +58,9 @@ start_server() {
     2> >(grep --line-buffered -v '"GET ' >>"$work/server.log") &
   pids+=($!)
 }
-wait_for() {
-  for _ in $(seq 300); do
-    curl -sf -o /dev/null "$1/down.php?od_poz=0&cat=Party" && return 0
-    sleep 0.1
-  done
-  echo "no answer from $1" >&2
-  exit 1
-}
+source server/bench/common.sh
+# A search is answered once every logo is loaded; this one finds none.
+whole="/down.php?od_poz=0&cat=None&str=loaded"
 
 if [[ " $setups " == *" postgresql"* ]]; then
   pg="postgresql://$MOSAICON_TEST_PG_USER@/bench?host=$MOSAICON_TEST_PG_HOST&port=$MOSAICON_TEST_PG_PORT"
@@ -110,15 +105,15 @@ for setup in $setups; do
   if [ "$setup" = postgresql-2 ]; then
     start_server "$db" $((port + 1))
     start_server "$db" $((port + 2))
-    wait_for "http://127.0.0.1:$((port + 1))"
-    wait_for "http://127.0.0.1:$((port + 2))"
+    wait_for "http://127.0.0.1:$((port + 1))$whole"
+    wait_for "http://127.0.0.1:$((port + 2))$whole"
     MOSAICON_FRONT=127.0.0.1:$port MOSAICON_SERVER_1=127.0.0.1:$((port + 1)) \
       MOSAICON_SERVER_2=127.0.0.1:$((port + 2)) "$haproxy" -db -f server/deploy/haproxy.cfg 2>>"$work/haproxy.log" &
     pids+=($!)
   else
     start_server "$db" "$port"
   fi
-  wait_for "$base"
+  wait_for "$base$whole"
 
   pages=$(curl -s "$base/down.php?od_poz=0&cat=Party" | cut -d'*' -f2)
   last_offset=$(( (pages - 1) * 25 ))
@@ -185,7 +180,7 @@ setup=sqlite
 [ -e "$work/bench.db" ] || "$make_db" "$work/bench.db" "$logos" >/dev/null
 base="http://127.0.0.1:$port"
 start_server "$work/bench.db" "$port"
-wait_for "$base"
+wait_for "$base$whole"
 run "$setup" "category page, first offset" "$base/down.php?od_poz=0&cat=Party"
 rate_without=$last_rps
 "$crowd" slow 64 "$port" 3600 >"$work/crowd.txt" &

@@ -4,6 +4,9 @@
 #include "waiting.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
+#include <stdexcept>
 
 namespace server {
 
@@ -11,22 +14,243 @@ namespace {
 
 // Enough for every search that is asked often; past it the memory is given back at once.
 constexpr std::size_t MAX_FOUND_LISTS = 1024;
+constexpr std::size_t PIXEL_BYTES = protocol::HEX_FIELD / 2;
+constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
+// The hex form is not the one the pixels give back (not 252 upper-case
+// digits), so it is kept as stored, after the keywords.
+constexpr std::uint8_t RAW_HEX = 1;
+
+// The value of each upper-case hex digit, 16 for any other byte. Looked up
+// rather than tested, since the digits of pictures are too random to predict.
+constexpr auto DIGIT_VALUES = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(16);
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 6; ++i)
+        values['A' + i] = static_cast<std::uint8_t>(10 + i);
+    return values;
+}();
+
+bool read_pixels(std::string_view hex, std::uint8_t* pixels)
+{
+    if (hex.size() != protocol::HEX_FIELD)
+        return false;
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < PIXEL_BYTES; ++i) {
+        const unsigned high = DIGIT_VALUES[static_cast<unsigned char>(hex[2 * i])];
+        const unsigned low = DIGIT_VALUES[static_cast<unsigned char>(hex[2 * i + 1])];
+        bad |= high | low;
+        pixels[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return bad < 16;
+}
+
+void append_hex(std::string& out, const std::uint8_t* pixels)
+{
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    char hex[protocol::HEX_FIELD];
+    for (std::size_t i = 0; i < PIXEL_BYTES; ++i) {
+        hex[2 * i] = DIGITS[pixels[i] >> 4];
+        hex[2 * i + 1] = DIGITS[pixels[i] & 15];
+    }
+    out.append(hex, sizeof hex);
+}
+
+std::uint64_t id_hash(std::int64_t id)
+{
+    auto x = static_cast<std::uint64_t>(id);
+    x = (x ^ (x >> 31)) * 0x9E3779B97F4A7C15ull;
+    return x ^ (x >> 29);
+}
+
+std::uint64_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+// Places of entries found by a key, with open addressing: each slot holds a
+// place or NONE, and at most half of them are taken.
+class PlaceIndex {
+public:
+    // Room for n places; hash_of gives the hash of the key of a place held.
+    template <class HashOf>
+    void reserve(std::size_t n, const HashOf& hash_of)
+    {
+        std::size_t want = 16;
+        while (want < 2 * n)
+            want *= 2;
+        if (want <= slots_.size())
+            return;
+        FlatArray<std::uint32_t> old = std::move(slots_);
+        slots_.assign(want, NONE);
+        for (const auto place : old)
+            if (place != NONE)
+                put(hash_of(place), place);
+    }
+
+    // The place whose key matches, or NONE.
+    template <class Matches>
+    std::uint32_t find(std::uint64_t hash, const Matches& matches) const
+    {
+        if (slots_.empty())
+            return NONE;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+            if (slots_[i] == NONE || matches(slots_[i]))
+                return slots_[i];
+    }
+
+    template <class HashOf>
+    void insert(std::uint64_t hash, std::uint32_t place, const HashOf& hash_of)
+    {
+        if (2 * (used_ + 1) > slots_.size())
+            reserve(used_ + 1, hash_of);
+        put(hash, place);
+        ++used_;
+    }
+
+private:
+    void put(std::uint64_t hash, std::uint32_t place)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i] != NONE)
+            i = (i + 1) & mask;
+        slots_[i] = place;
+    }
+
+    FlatArray<std::uint32_t> slots_;
+    std::size_t used_ = 0;
+};
 
 }  // namespace
 
-struct Catalog::State {
-    std::deque<Entry> entries;  // a deque keeps the pointers below valid as it grows
-    std::unordered_map<std::string, Entry*> by_name;
-    std::unordered_map<std::int64_t, Entry*> by_id;
-    std::array<std::vector<const Entry*>, CATEGORIES.size()> order;
+// One logo, 168 bytes; its texts are in State::text from `text` on: the name,
+// the uploader, the keywords and, with RAW_HEX, the hex form.
+struct Catalog::Entry {
+    std::int64_t id;
+    std::int64_t count;
+    std::int64_t created;
+    std::uint64_t text;
+    std::uint32_t keywords_size;
+    std::uint16_t name_size;
+    std::uint16_t uploader_size;
+    std::uint8_t category;
+    std::uint8_t flags;
+    std::uint8_t pixels[PIXEL_BYTES];
+};
 
-    Entry& store(const LogoRow& row)
+struct Catalog::State {
+    static_assert(sizeof(Entry) == 168);
+
+    FlatArray<Entry> entries;
+    FlatArray<char> text;
+    PlaceIndex by_name;
+    PlaceIndex by_id;
+    std::array<Order, CATEGORIES.size()> order;
+    // Every row is in and every order whole. Until then order holds the first
+    // pages given ahead (of categories whose size is in first_total), and
+    // loading the places of all rows of each category as they came.
+    bool whole = true;
+    std::array<std::int64_t, CATEGORIES.size()> first_total{};
+    std::array<Order, CATEGORIES.size()> loading;
+    // The ids of the rows of those first pages, sorted: the only rows a load sees twice.
+    std::vector<std::int64_t> first_ids;
+
+    State() { first_total.fill(-1); }
+
+    std::string_view name(const Entry& e) const { return {text.data() + e.text, e.name_size}; }
+    std::string_view uploader(const Entry& e) const { return {text.data() + e.text + e.name_size, e.uploader_size}; }
+    std::string_view keywords(const Entry& e) const
     {
-        Entry& e = entries.emplace_back(Entry{row.id, row.count, row.created, row.category, row.name,
-                                              reply_record(row.name, row.hex, row.count), row.uploader, row.keywords});
-        by_name.emplace(e.name, &e);
-        by_id.emplace(e.id, &e);
-        return e;
+        return {text.data() + e.text + e.name_size + e.uploader_size, e.keywords_size};
+    }
+    std::string_view raw_hex(const Entry& e) const
+    {
+        return {text.data() + e.text + e.name_size + e.uploader_size + e.keywords_size, protocol::HEX_FIELD};
+    }
+
+    void append_hex_of(std::string& out, const Entry& e) const
+    {
+        if (e.flags & RAW_HEX)
+            out.append(raw_hex(e));
+        else
+            append_hex(out, e.pixels);
+    }
+
+    std::uint64_t name_hash_at(std::uint32_t place) const { return name_hash(name(entries[place])); }
+    std::uint64_t id_hash_at(std::uint32_t place) const { return id_hash(entries[place].id); }
+
+    std::uint32_t place_of_name(std::string_view wanted) const
+    {
+        return by_name.find(name_hash(wanted), [&](std::uint32_t place) { return name(entries[place]) == wanted; });
+    }
+    std::uint32_t place_of_id(std::int64_t id) const
+    {
+        return by_id.find(id_hash(id), [&](std::uint32_t place) { return entries[place].id == id; });
+    }
+
+    void reserve(std::size_t about)
+    {
+        // A little over, for rows added while the count was being taken.
+        const std::size_t room = about + about / 64 + 16;
+        entries.reserve(room);
+        by_name.reserve(room, [this](std::uint32_t p) { return name_hash_at(p); });
+        by_id.reserve(room, [this](std::uint32_t p) { return id_hash_at(p); });
+    }
+
+    std::uint32_t store(const LogoRow& row)
+    {
+        if (entries.size() >= NONE || row.name.size() > UINT16_MAX || row.uploader.size() > UINT16_MAX
+            || row.keywords.size() > UINT32_MAX)
+            throw DatabaseError("logo " + row.name + " does not fit the catalog");
+        Entry e{};
+        e.id = row.id;
+        e.count = row.count;
+        e.created = row.created;
+        e.text = text.size();
+        e.name_size = static_cast<std::uint16_t>(row.name.size());
+        e.uploader_size = static_cast<std::uint16_t>(row.uploader.size());
+        e.keywords_size = static_cast<std::uint32_t>(row.keywords.size());
+        e.category = static_cast<std::uint8_t>(row.category);
+        text.append(row.name.data(), row.name.size());
+        text.append(row.uploader.data(), row.uploader.size());
+        text.append(row.keywords.data(), row.keywords.size());
+        if (!read_pixels(row.hex, e.pixels)) {
+            e.flags |= RAW_HEX;
+            std::string hex = row.hex;
+            hex.resize(protocol::HEX_FIELD, ' ');
+            text.append(hex.data(), hex.size());
+        }
+        const auto place = static_cast<std::uint32_t>(entries.size());
+        entries.push_back(e);
+        by_name.insert(name_hash(row.name), place, [this](std::uint32_t p) { return name_hash_at(p); });
+        by_id.insert(id_hash(row.id), place, [this](std::uint32_t p) { return id_hash_at(p); });
+        return place;
+    }
+
+    // Most used first, then newest, then by name: a total order, since names are unique.
+    bool before(std::uint32_t a, std::uint32_t b) const
+    {
+        const Entry& x = entries[a];
+        const Entry& y = entries[b];
+        if (x.count != y.count)
+            return x.count > y.count;
+        if (x.created != y.created)
+            return x.created > y.created;
+        return name(x) < name(y);
+    }
+    auto ordering() const
+    {
+        return [this](std::uint32_t a, std::uint32_t b) { return before(a, b); };
+    }
+
+    LogoRow row_of(std::uint32_t place) const
+    {
+        const Entry& e = entries[place];
+        LogoRow row{e.id, e.category, std::string(uploader(e)), std::string(name(e)), std::string(keywords(e)),
+                    {}, e.count, e.created};
+        row.hex.reserve(protocol::HEX_FIELD);
+        append_hex_of(row.hex, e);
+        return row;
     }
 };
 
@@ -34,164 +258,296 @@ struct Catalog::State {
 struct Catalog::Found {
     std::uint64_t added;
     std::uint64_t reordered;
-    std::vector<const Entry*> sorted;
+    Order sorted;
 };
 
-Catalog::Catalog() : state_(std::make_unique<State>()) {}
+// The places of a list of logos in page order, `total` in all, and where a page starts.
+struct Catalog::Slice {
+    const std::uint32_t* places;
+    std::int64_t total;
+    std::int64_t offset;
+};
+
+Catalog::Catalog() : state_(std::make_unique<State>())
+{
+    // Nothing is known before the first load: everything waits for it.
+    state_->whole = false;
+    load_ = Load::running;
+}
 
 Catalog::~Catalog() = default;
 
-bool Catalog::before(const Entry* a, const Entry* b)
+void Catalog::begin_load(std::size_t about)
 {
-    if (a->count != b->count)
-        return a->count > b->count;
-    if (a->created != b->created)
-        return a->created > b->created;
-    return a->name < b->name;
-}
-
-void Catalog::replace_all(std::vector<LogoRow>&& rows)
-{
-    // Built aside, so readers keep the old state until the new one is whole.
     auto fresh = std::make_unique<State>();
-    for (const auto& row : rows)
-        fresh->order.at(static_cast<std::size_t>(row.category)).push_back(&fresh->store(row));
-    for (auto& list : fresh->order)
-        std::sort(list.begin(), list.end(), before);
-    rows.clear();
-
+    fresh->whole = false;
+    fresh->reserve(about);
     std::unique_lock lock(mutex_);
     std::swap(state_, fresh);
+    pending_rows_.clear();
+    pending_counts_.clear();
+    {
+        std::lock_guard load_lock(load_mutex_);
+        load_ = Load::running;
+    }
     ++added_;
     ++reordered_;
     std::lock_guard found_lock(found_mutex_);
     found_.clear();
-    // The old state goes when fresh does, outside the lock.
+    // What was held before goes when fresh does, outside the lock.
+}
+
+void Catalog::first_page(int category, std::int64_t total, const std::vector<LogoRow>& rows)
+{
+    std::unique_lock lock(mutex_);
+    State& s = *state_;
+    const auto c = static_cast<std::size_t>(category);
+    for (const auto& row : rows) {
+        const auto known = s.place_of_id(row.id);
+        s.order.at(c).push_back(known != NONE ? known : s.store(row));
+        s.first_ids.insert(std::upper_bound(s.first_ids.begin(), s.first_ids.end(), row.id), row.id);
+    }
+    s.first_total.at(c) = total;
+}
+
+void Catalog::load(const LogoRow& row)
+{
+    std::unique_lock lock(mutex_);
+    State& s = *state_;
+    const auto known = std::binary_search(s.first_ids.begin(), s.first_ids.end(), row.id) ? s.place_of_id(row.id) : NONE;
+    s.loading.at(static_cast<std::size_t>(row.category)).push_back(known != NONE ? known : s.store(row));
+}
+
+void Catalog::end_load()
+{
+    State& s = *state_;
+    // Only the loader changes a state under load, so its rows can be sorted
+    // while pages are read beside it.
+    for (auto& list : s.loading)
+        std::sort(list.begin(), list.end(), s.ordering());
+
+    std::unique_lock lock(mutex_);
+    for (std::size_t c = 0; c < CATEGORIES.size(); ++c) {
+        s.order[c] = std::move(s.loading[c]);
+        s.loading[c] = {};
+    }
+    s.whole = true;
+    ++added_;
+    ++reordered_;
+    for (const auto& row : pending_rows_)
+        apply_now(row);
+    for (const auto& [name, count] : pending_counts_)
+        raise_now(name, count);
+    pending_rows_ = {};
+    pending_counts_ = {};
+    {
+        std::lock_guard found_lock(found_mutex_);
+        found_.clear();
+    }
+    {
+        std::lock_guard load_lock(load_mutex_);
+        load_ = Load::none;
+    }
+    load_done_.notify_all();
+}
+
+void Catalog::abandon_load()
+{
+    std::unique_lock lock(mutex_);
+    {
+        std::lock_guard load_lock(load_mutex_);
+        if (load_ == Load::running)
+            load_ = Load::failed;
+    }
+    load_done_.notify_all();
+}
+
+void Catalog::wait_for_load(Lock& lock) const
+{
     lock.unlock();
+    about_to_wait();
+    {
+        std::unique_lock load_lock(load_mutex_);
+        load_done_.wait(load_lock, [this] { return load_ != Load::running; });
+        if (load_ == Load::failed)
+            throw Unavailable("the logos are still loading");
+    }
+    lock.lock();
 }
 
 void Catalog::apply(const std::vector<LogoRow>& rows)
 {
     std::unique_lock lock(mutex_);
-    for (const auto& row : rows) {
-        const auto known = state_->by_id.find(row.id);
-        if (known != state_->by_id.end()) {
-            raise(*known->second, row.count);
-            continue;
-        }
-        const Entry& e = state_->store(row);
-        auto& list = state_->order.at(static_cast<std::size_t>(e.category));
-        list.insert(std::upper_bound(list.begin(), list.end(), &e, before), &e);
-        ++added_;
+    if (!state_->whole) {
+        pending_rows_.insert(pending_rows_.end(), rows.begin(), rows.end());
+        return;
     }
+    for (const auto& row : rows)
+        apply_now(row);
+}
+
+void Catalog::apply_now(const LogoRow& row)
+{
+    State& s = *state_;
+    const auto known = s.place_of_id(row.id);
+    if (known != NONE) {
+        raise(known, row.count);
+        return;
+    }
+    const auto place = s.store(row);
+    auto& list = s.order.at(static_cast<std::size_t>(row.category));
+    list.insert(static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), place, s.ordering()) - list.begin()),
+                place);
+    ++added_;
 }
 
 void Catalog::raise_count(std::string_view name, std::int64_t count)
 {
     std::unique_lock lock(mutex_);
-    const auto found = state_->by_name.find(std::string(name));
-    if (found != state_->by_name.end())
-        raise(*found->second, count);
+    if (!state_->whole) {
+        pending_counts_.emplace_back(name, count);
+        return;
+    }
+    raise_now(name, count);
 }
 
-void Catalog::raise(Entry& e, std::int64_t count)
+void Catalog::raise_now(std::string_view name, std::int64_t count)
 {
+    const auto place = state_->place_of_name(name);
+    if (place != NONE)
+        raise(place, count);
+}
+
+void Catalog::raise(std::uint32_t place, std::int64_t count)
+{
+    State& s = *state_;
+    Entry& e = s.entries[place];
     if (count <= e.count)
         return;
-    auto& list = state_->order.at(static_cast<std::size_t>(e.category));
-    const auto old_place = std::lower_bound(list.begin(), list.end(), &e, before);
+    auto& list = s.order.at(e.category);
+    const auto old_place = std::lower_bound(list.begin(), list.end(), place, s.ordering());
     e.count = count;
     // A higher count only moves a logo towards the front.
-    const auto new_place = std::upper_bound(list.begin(), old_place, &e, before);
+    const auto new_place = std::upper_bound(list.begin(), old_place, place, s.ordering());
     std::rotate(new_place, old_place, old_place + 1);
-    const std::string_view hex = std::string_view(e.record).substr(e.name.size() + 1, 252);
-    e.record = reply_record(e.name, hex, e.count);
     ++reordered_;
 }
 
-std::string Catalog::render(const std::vector<const Entry*>& sorted, std::int64_t offset)
+std::string Catalog::render(const Slice& slice) const
 {
-    const auto span = page_span(offset, static_cast<std::int64_t>(sorted.size()));
+    const auto span = page_span(slice.offset, slice.total);
     if (!span)
         return std::string(EMPTY_REPLY);
+    const State& s = *state_;
     std::string reply = reply_head(span->page_no, span->page_count);
-    const auto first = sorted.begin() + span->first;
-    const auto end = sorted.begin() + span->end;
     std::size_t size = reply.size();
-    for (auto it = first; it != end; ++it)
-        size += (*it)->record.size();
+    for (auto i = span->first; i != span->end; ++i)
+        size += s.entries[slice.places[i]].name_size + protocol::HEX_FIELD + 8;
     reply.reserve(size);
-    for (auto it = first; it != end; ++it)
-        reply += (*it)->record;
+    for (auto i = span->first; i != span->end; ++i) {
+        const Entry& e = s.entries[slice.places[i]];
+        reply.append(s.name(e));
+        reply += '*';
+        s.append_hex_of(reply, e);
+        reply += '*';
+        char count[8];
+        const auto end = std::to_chars(count, count + sizeof count, clamped_count(e.count)).ptr;
+        reply.append(count, end);
+        reply += ';';
+    }
     return reply;
 }
 
-std::string Catalog::page(int category, std::int64_t offset) const
-{
-    std::shared_lock lock(mutex_);
-    return render(state_->order.at(static_cast<std::size_t>(category)), offset);
-}
-
-std::string Catalog::search(const std::vector<std::string>& words, std::optional<int> category,
-                            std::int64_t offset, const FindIds& find_ids) const
-{
-    std::shared_lock<std::shared_mutex> lock(mutex_, std::defer_lock);
-    const auto found = found_list(words, category, find_ids, lock);
-    return render(found->sorted, offset);
-}
-
-Catalog::Rows Catalog::search_rows(const std::vector<std::string>& words, std::optional<int> category,
-                                   std::int64_t offset, const FindIds& find_ids) const
-{
-    std::shared_lock<std::shared_mutex> lock(mutex_, std::defer_lock);
-    const auto found = found_list(words, category, find_ids, lock);
-    return rows_of(found->sorted, offset);
-}
-
-Catalog::Rows Catalog::page_rows(int category, std::int64_t offset) const
-{
-    std::shared_lock lock(mutex_);
-    return rows_of(state_->order.at(static_cast<std::size_t>(category)), offset);
-}
-
-std::optional<LogoRow> Catalog::find(std::string_view name) const
-{
-    std::shared_lock lock(mutex_);
-    const auto found = state_->by_name.find(std::string(name));
-    if (found == state_->by_name.end())
-        return std::nullopt;
-    return row_of(*found->second);
-}
-
-LogoRow Catalog::row_of(const Entry& e)
-{
-    return LogoRow{e.id, e.category, e.uploader, e.name, e.keywords,
-                   e.record.substr(e.name.size() + 1, 252), e.count, e.created};
-}
-
-Catalog::Rows Catalog::rows_of(const std::vector<const Entry*>& sorted, std::int64_t offset)
+Catalog::Rows Catalog::rows_of(const Slice& slice) const
 {
     Rows rows;
-    const auto span = page_span(offset, static_cast<std::int64_t>(sorted.size()));
+    const auto span = page_span(slice.offset, slice.total);
     if (!span)
         return rows;
     rows.page_no = span->page_no;
     rows.page_count = span->page_count;
     for (auto i = span->first; i != span->end; ++i)
-        rows.rows.push_back(row_of(*sorted[static_cast<std::size_t>(i)]));
+        rows.rows.push_back(state_->row_of(slice.places[i]));
     return rows;
+}
+
+Catalog::Slice Catalog::page_slice(int category, std::int64_t offset, Lock& lock) const
+{
+    const auto c = static_cast<std::size_t>(category);
+    for (;;) {
+        const State& s = *state_;
+        const Order& list = s.order.at(c);
+        if (s.whole)
+            return {list.data(), static_cast<std::int64_t>(list.size()), offset};
+        // A first page given ahead serves while nothing has changed since the load began.
+        if (s.first_total[c] >= 0 && pending_rows_.empty() && pending_counts_.empty()) {
+            const auto span = page_span(offset, s.first_total[c]);
+            if (!span || span->end <= static_cast<std::int64_t>(list.size()))
+                return {list.data(), s.first_total[c], offset};
+        }
+        wait_for_load(lock);
+    }
+}
+
+std::string Catalog::page(int category, std::int64_t offset) const
+{
+    Lock lock(mutex_);
+    return render(page_slice(category, offset, lock));
+}
+
+Catalog::Rows Catalog::page_rows(int category, std::int64_t offset) const
+{
+    Lock lock(mutex_);
+    return rows_of(page_slice(category, offset, lock));
+}
+
+std::string Catalog::search(const std::vector<std::string>& words, std::optional<int> category,
+                            std::int64_t offset, const FindIds& find_ids) const
+{
+    Lock lock(mutex_, std::defer_lock);
+    const auto found = found_list(words, category, find_ids, lock);
+    return render({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
+}
+
+Catalog::Rows Catalog::search_rows(const std::vector<std::string>& words, std::optional<int> category,
+                                   std::int64_t offset, const FindIds& find_ids) const
+{
+    Lock lock(mutex_, std::defer_lock);
+    const auto found = found_list(words, category, find_ids, lock);
+    return rows_of({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
+}
+
+std::optional<LogoRow> Catalog::find(std::string_view name) const
+{
+    Lock lock(mutex_);
+    for (;;) {
+        const State& s = *state_;
+        const auto place = s.place_of_name(name);
+        // While loading, a logo already in serves if nothing has changed since the load began.
+        if (place != NONE && (s.whole || (pending_rows_.empty() && pending_counts_.empty())))
+            return s.row_of(place);
+        if (s.whole)
+            return std::nullopt;
+        wait_for_load(lock);
+    }
 }
 
 std::shared_ptr<const Catalog::Found> Catalog::found_list(const std::vector<std::string>& words,
                                                           std::optional<int> category, const FindIds& find_ids,
-                                                          std::shared_lock<std::shared_mutex>& lock) const
+                                                          Lock& lock) const
 {
     // Case does not change what a word finds.
     std::string key = category ? std::to_string(*category) : "-";
     for (const auto& word : words)
         key += ' ' + lower_case(word);
 
-    lock.lock();
+    // Searches see every logo, so they wait for a load under way.
+    const auto lock_whole = [&] {
+        lock.lock();
+        while (!state_->whole)
+            wait_for_load(lock);
+    };
+    lock_whole();
     auto found = cached(key);
     if (!found) {
         // Requests for the same words wait for one answer from the database
@@ -199,23 +555,24 @@ std::shared_ptr<const Catalog::Found> Catalog::found_list(const std::vector<std:
         about_to_wait();
         lock.unlock();
         std::lock_guard filling(fill_mutexes_[std::hash<std::string>{}(key) % fill_mutexes_.size()]);
-        lock.lock();
+        lock_whole();
         found = cached(key);
         if (!found) {
             // Counted before asking, so a logo added meanwhile makes this list stale.
             const std::uint64_t added = added_;
             lock.unlock();
             const auto ids = find_ids(words);
-            lock.lock();
+            lock_whole();
+            const State& s = *state_;
             auto fresh = std::make_shared<Found>(Found{added, reordered_, {}});
             fresh->sorted.reserve(ids.size());
             for (const auto id : ids) {
-                const auto it = state_->by_id.find(id);
+                const auto place = s.place_of_id(id);
                 // A row that is still on its way into the catalog is simply not found yet.
-                if (it != state_->by_id.end() && (!category || it->second->category == *category))
-                    fresh->sorted.push_back(it->second);
+                if (place != NONE && (!category || s.entries[place].category == *category))
+                    fresh->sorted.push_back(place);
             }
-            std::sort(fresh->sorted.begin(), fresh->sorted.end(), before);
+            std::sort(fresh->sorted.begin(), fresh->sorted.end(), s.ordering());
             found = fresh;
             std::lock_guard found_lock(found_mutex_);
             if (found_.size() >= MAX_FOUND_LISTS)
@@ -228,6 +585,7 @@ std::shared_ptr<const Catalog::Found> Catalog::found_list(const std::vector<std:
         // in order already, which is the cheap case for an insertion sort.
         auto resorted = std::make_shared<Found>(*found);
         auto& list = resorted->sorted;
+        const auto before = state_->ordering();
         for (auto it = list.begin(); it != list.end(); ++it)
             std::rotate(std::upper_bound(list.begin(), it, *it, before), it, it + 1);
         resorted->reordered = reordered_;
@@ -247,7 +605,7 @@ std::shared_ptr<const Catalog::Found> Catalog::cached(const std::string& key) co
 
 std::size_t Catalog::size() const
 {
-    std::shared_lock lock(mutex_);
+    Lock lock(mutex_);
     return state_->entries.size();
 }
 

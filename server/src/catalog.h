@@ -1,19 +1,26 @@
 // Each logo's reply record and every category's page order, held in memory.
 // A database walks every skipped row of a large OFFSET, so the last page of a
-// big category would cost far more than the first; here both are a slice of a
-// vector. The database stays the record of truth: the catalog is loaded from
+// big category would cost far more than the first; here both are a slice of an
+// array. The database stays the record of truth: the catalog is loaded from
 // it and changed only after a write there has succeeded.
+//
+// A million logos must fit in a few hundred megabytes, so nothing is kept per
+// logo on the heap: each logo is one fixed-size entry (pixels as bits) in one
+// array, its texts side by side in another, and the orders and indexes hold
+// 32-bit places in the first. A load goes straight into those arrays.
 //
 // Changes may arrive twice and out of order (a server's own write and the
 // database's notice of it), so applying one is idempotent, and counts, which
 // only ever grow, take the larger of what is known and what arrives.
 #pragma once
 
+#include "flat_array.h"
 #include "storage.h"
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,8 +40,21 @@ public:
     Catalog(const Catalog&) = delete;
     Catalog& operator=(const Catalog&) = delete;
 
-    // Serves these rows from now on, in place of everything before.
-    void replace_all(std::vector<LogoRow>&& rows);
+    // A load of the whole database, in place of everything before, while
+    // requests are being answered: begin_load() drops what was held (about:
+    // how many rows to make room for); first_page() may give a category's
+    // first page and size ahead of the rest; every row comes through load();
+    // end_load() sorts and serves them. Until the first load has begun,
+    // everything waits for it. Meanwhile a page comes from a first
+    // page given, and whatever else waits for the end (about_to_wait()).
+    // Changes that arrive meanwhile are kept and applied at the end.
+    void begin_load(std::size_t about);
+    void first_page(int category, std::int64_t total, const std::vector<LogoRow>& rows);
+    void load(const LogoRow& row);
+    void end_load();
+    // The load broke off: whatever waits for it fails as Unavailable, until
+    // a new load begins.
+    void abandon_load();
 
     // Adds the rows it does not hold and raises the counts of those it does,
     // all at once as far as readers can tell.
@@ -70,28 +90,26 @@ public:
     std::size_t size() const;
 
 private:
-    struct Entry {
-        std::int64_t id;
-        std::int64_t count;
-        std::int64_t created;
-        int category;
-        std::string name;
-        std::string record;  // as it goes into a reply
-        std::string uploader;
-        std::string keywords;
-    };
+    struct Entry;
     struct State;
     struct Found;
+    // Places of entries, in page order.
+    using Order = FlatArray<std::uint32_t>;
+    using Lock = std::shared_lock<std::shared_mutex>;
 
-    // Most used first, then newest, then by name: a total order, since names are unique.
-    static bool before(const Entry* a, const Entry* b);
-    static std::string render(const std::vector<const Entry*>& sorted, std::int64_t offset);
-    static Rows rows_of(const std::vector<const Entry*>& sorted, std::int64_t offset);
-    static LogoRow row_of(const Entry& e);
-    // The logos that match the words, sorted; returns with lock held.
+    // The entries of a category's page at offset, or of a found list, with the
+    // size of the whole list; waits for the load when that is not known yet.
+    struct Slice;
+    Slice page_slice(int category, std::int64_t offset, Lock& lock) const;
     std::shared_ptr<const Found> found_list(const std::vector<std::string>& words, std::optional<int> category,
-                                            const FindIds& find_ids, std::shared_lock<std::shared_mutex>& lock) const;
-    void raise(Entry& e, std::int64_t count);
+                                            const FindIds& find_ids, Lock& lock) const;
+    std::string render(const Slice& slice) const;
+    Rows rows_of(const Slice& slice) const;
+    // Lets go of lock until the load under way has ended; throws WouldWait on a network thread.
+    void wait_for_load(Lock& lock) const;
+    void apply_now(const LogoRow& row);
+    void raise_now(std::string_view name, std::int64_t count);
+    void raise(std::uint32_t place, std::int64_t count);
     // The found list of a search while no logo was added since; call with mutex_ held.
     std::shared_ptr<const Found> cached(const std::string& key) const;
 
@@ -102,7 +120,16 @@ private:
     std::uint64_t added_ = 0;
     std::uint64_t reordered_ = 0;
 
+    // What a load under way has been told of, for its end; with mutex_ held.
+    std::vector<LogoRow> pending_rows_;
+    std::vector<std::pair<std::string, std::int64_t>> pending_counts_;
+
     // Taken after mutex_, never before it.
+    mutable std::mutex load_mutex_;
+    mutable std::condition_variable load_done_;
+    enum class Load { none, running, failed };
+    Load load_ = Load::none;  // written with both mutexes held
+
     mutable std::mutex found_mutex_;
     mutable std::unordered_map<std::string, std::shared_ptr<const Found>> found_;
     mutable std::array<std::mutex, 16> fill_mutexes_;

@@ -51,6 +51,9 @@ public:
     bool running() const;
 
     std::size_t logo_count() const { return logos_.size(); }
+    // Requests are answered while the logos are being loaded; call hears when
+    // all of them are in, with their number.
+    void when_loaded(std::function<void(std::size_t)> call) { logos_.when_loaded(std::move(call)); }
 
 private:
     std::vector<Route> routes();

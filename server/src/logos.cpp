@@ -10,7 +10,6 @@ Logos::Logos(const std::string& where, std::vector<LogoRow> seed_rows, std::func
     if (!seed_rows.empty())
         storage_->seed(seed_rows);
     storage_->follow(*this);
-    followed_ = true;
 }
 
 Logos::~Logos() { storage_.reset(); }
@@ -79,15 +78,45 @@ bool Logos::upload(LogoRow& row)
 void Logos::lost()
 {
     ready_ = false;
+    catalog_.abandon_load();
     note_("database lost: answering 503 until it is back");
 }
 
-void Logos::reload(std::vector<LogoRow>&& rows)
+void Logos::reloading(std::size_t about)
 {
-    catalog_.replace_all(std::move(rows));
+    catalog_.begin_load(about);
+}
+
+void Logos::first_page(int category, std::int64_t total, const std::vector<LogoRow>& rows)
+{
+    catalog_.first_page(category, total, rows);
+}
+
+void Logos::loaded(const LogoRow& row) { catalog_.load(row); }
+
+void Logos::reloaded()
+{
+    catalog_.end_load();
     ready_ = true;
-    if (followed_)
+    std::unique_lock lock(loads_mutex_);
+    const bool first = loads_++ == 0;
+    const auto call = std::move(on_loaded_);
+    lock.unlock();
+    if (!first)
         note_("database back: serving " + std::to_string(catalog_.size()) + " logos again");
+    else if (call)
+        call(catalog_.size());
+}
+
+void Logos::when_loaded(std::function<void(std::size_t)> call)
+{
+    std::unique_lock lock(loads_mutex_);
+    if (loads_ == 0) {
+        on_loaded_ = std::move(call);
+        return;
+    }
+    lock.unlock();
+    call(catalog_.size());
 }
 
 void Logos::changed(std::vector<LogoRow>&& rows) { catalog_.apply(rows); }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +43,16 @@ public:
 
     std::size_t size() const { return catalog_.size(); }
 
+    // Calls call with the number of logos once the first load is whole (at
+    // once when it is), on whichever thread finished it.
+    void when_loaded(std::function<void(std::size_t)> call);
+
 private:
     void lost() override;
-    void reload(std::vector<LogoRow>&& rows) override;
+    void reloading(std::size_t about) override;
+    void first_page(int category, std::int64_t total, const std::vector<LogoRow>& rows) override;
+    void loaded(const LogoRow& row) override;
+    void reloaded() override;
     void changed(std::vector<LogoRow>&& rows) override;
     void check_ready() const;
     // The database's search for the words, for the catalog to sort.
@@ -52,9 +60,13 @@ private:
 
     std::function<void(std::string_view)> note_;
     Catalog catalog_;
-    std::atomic<bool> ready_{false};
-    // The first load is no news; later ones come on the storage's follower thread.
-    std::atomic<bool> followed_{false};
+    // Until the first load ends requests wait for the catalog; after the
+    // database was lost they are answered 503 until a new load is whole.
+    std::atomic<bool> ready_{true};
+    std::mutex loads_mutex_;
+    // The first load is no news; later ones come after the database was lost.
+    int loads_ = 0;
+    std::function<void(std::size_t)> on_loaded_;
     // Last, so it goes first: its follower calls into the members above.
     std::unique_ptr<Storage> storage_;
 };

@@ -110,9 +110,11 @@ int main(int argc, char** argv)
                                                    + std::to_string(options.port) + ": " + logo_server.bind_error()));
             return 1;
         }
-        server::write_stderr(server::note_line("serving " + std::to_string(logo_server.logo_count()) + " logos from "
-                                               + server::describe_place(options.db) + " at http://" + options.listen + ":"
-                                               + std::to_string(port)));
+        const std::string place = server::describe_place(options.db);
+        logo_server.when_loaded([&options, place, port](std::size_t logos) {
+            server::write_stderr(server::note_line("serving " + std::to_string(logos) + " logos from " + place
+                                                   + " at http://" + options.listen + ":" + std::to_string(port)));
+        });
         bool served = false;
         {
             StopOnSignal stopper(logo_server, signals);

@@ -82,10 +82,9 @@ const std::vector<Prepared>& prepared_statements()
          "UPDATE logos SET count = count + 1 FROM (SELECT set_config('synchronous_commit', 'off', true)) AS quick "
          "WHERE name = $1 RETURNING count"},
         {"match", "SELECT id FROM logos WHERE words @@ to_tsquery('simple', $1)"},
-        // In no particular order: the catalog sorts what it loads.
-        {"all", std::string("SELECT ") + ROW_COLUMNS + " FROM logos"},
         {"rows", std::string("SELECT ") + ROW_COLUMNS + " FROM logos WHERE id = ANY ($1::bigint[])"},
         {"any", "SELECT EXISTS (SELECT 1 FROM logos)"},
+        {"size", "SELECT count(*) FROM logos"},
         {"lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
     };
     return statements;
@@ -190,24 +189,25 @@ public:
 
     PGconn* handle() const { return conn_; }
 
+    // Row i of a result of ROW_COLUMNS, into a row whose strings are reused.
+    static void read_row(const PGresult* r, int i, LogoRow& row)
+    {
+        row.id = std::stoll(PQgetvalue(r, i, 0));
+        row.category = stored_category(PQgetvalue(r, i, 1));
+        row.uploader.assign(PQgetvalue(r, i, 2), static_cast<std::size_t>(PQgetlength(r, i, 2)));
+        row.name.assign(PQgetvalue(r, i, 3), static_cast<std::size_t>(PQgetlength(r, i, 3)));
+        row.keywords.assign(PQgetvalue(r, i, 4), static_cast<std::size_t>(PQgetlength(r, i, 4)));
+        row.hex.assign(PQgetvalue(r, i, 5), static_cast<std::size_t>(PQgetlength(r, i, 5)));
+        row.count = std::stoll(PQgetvalue(r, i, 6));
+        row.created = std::stoll(PQgetvalue(r, i, 7));
+    }
+
     // The rows of a result of ROW_COLUMNS.
     static std::vector<LogoRow> rows(const PGresult* r)
     {
-        std::vector<LogoRow> rows;
-        const int n = PQntuples(r);
-        rows.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            LogoRow row;
-            row.id = std::stoll(PQgetvalue(r, i, 0));
-            row.category = stored_category(PQgetvalue(r, i, 1));
-            row.uploader = PQgetvalue(r, i, 2);
-            row.name = PQgetvalue(r, i, 3);
-            row.keywords = PQgetvalue(r, i, 4);
-            row.hex = PQgetvalue(r, i, 5);
-            row.count = std::stoll(PQgetvalue(r, i, 6));
-            row.created = std::stoll(PQgetvalue(r, i, 7));
-            rows.push_back(std::move(row));
-        }
+        std::vector<LogoRow> rows(static_cast<std::size_t>(PQntuples(r)));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            read_row(r, static_cast<int>(i), rows[i]);
         return rows;
     }
 
@@ -415,7 +415,25 @@ std::unique_ptr<PgConnection> PgStorage::listen_and_load(ChangeSink& sink) const
 {
     auto c = connect();
     c->exec("LISTEN logos_changed");
-    sink.reload(PgConnection::rows(c->run("all").get()));
+    // Through a cursor, a batch at a time, so no copy of every row is ever
+    // held; in no particular order, since the catalog sorts what it loads.
+    PgConnection::Transaction t(*c);
+    c->exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    sink.reloading(static_cast<std::size_t>(std::stoll(PQgetvalue(c->run("size").get(), 0, 0))));
+    c->exec((std::string("DECLARE load NO SCROLL CURSOR FOR SELECT ") + ROW_COLUMNS + " FROM logos").c_str());
+    LogoRow row;
+    for (;;) {
+        const auto batch = c->query("FETCH 10000 FROM load");
+        const int n = PQntuples(batch.get());
+        if (n == 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            PgConnection::read_row(batch.get(), i, row);
+            sink.loaded(row);
+        }
+    }
+    t.commit();
+    sink.reloaded();
     return c;
 }
 

@@ -1,8 +1,11 @@
 #include "sqlite_storage.h"
 
 #include "folding.h"
+#include "protocol.h"
 
 #include <sqlite3.h>
+
+#include <array>
 
 namespace server {
 
@@ -112,11 +115,14 @@ public:
     }
     int rc() const { return rc_; }
     std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-    std::string text(int col) const
+    std::string text(int col) const { return std::string(text_view(col)); }
+    // Valid until the next step.
+    std::string_view text_view(int col) const
     {
         const auto* p = sqlite3_column_text(stmt_, col);
-        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
-                 : std::string();
+        return p ? std::string_view(reinterpret_cast<const char*>(p),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+                 : std::string_view();
     }
 
 private:
@@ -193,10 +199,14 @@ public:
               bump(db, "UPDATE logos SET count = count + 1 WHERE name = ?1 RETURNING count"),
               match(db, "SELECT rowid FROM logo_terms WHERE logo_terms MATCH ?1"),
               all(db, "SELECT id, category, uploader, name, keywords, hex, count, created FROM logos"),
-              any(db, "SELECT EXISTS (SELECT 1 FROM logos)")
+              any(db, "SELECT EXISTS (SELECT 1 FROM logos)"),
+              category_size(db, "SELECT count(*) FROM logos WHERE category = ?1"),
+              first_page(db,
+                         "SELECT id, category, uploader, name, keywords, hex, count, created FROM logos "
+                         "WHERE category = ?1 ORDER BY count DESC, created DESC, name LIMIT ?2")
         {
         }
-        Statement insert, bump, match, all, any;
+        Statement insert, bump, match, all, any, category_size, first_page;
     };
     const Statements& statements() const { return *statements_; }
 
@@ -287,6 +297,8 @@ SqliteStorage::~SqliteStorage()
     checkpoint_ready_.notify_all();
     writer_thread_.join();
     checkpoint_thread_.join();
+    if (loader_thread_.joinable())
+        loader_thread_.join();
     idle_.clear();
     checkpoints_.reset();
     try {
@@ -454,24 +466,78 @@ std::optional<std::int64_t> SqliteStorage::bump(std::string_view name)
     return count;
 }
 
+namespace {
+
+// The columns of the statements all and first_page, into a row whose strings are reused.
+void read_row(const Query& q, LogoRow& row)
+{
+    row.id = q.integer(0);
+    row.category = stored_category(q.text_view(1));
+    row.uploader.assign(q.text_view(2));
+    row.name.assign(q.text_view(3));
+    row.keywords.assign(q.text_view(4));
+    row.hex.assign(q.text_view(5));
+    row.count = q.integer(6);
+    row.created = q.integer(7);
+}
+
+}  // namespace
+
 void SqliteStorage::follow(ChangeSink& sink)
 {
-    std::vector<LogoRow> rows;
+    loader_thread_ = std::thread([this, &sink] { load(sink); });
+}
+
+void SqliteStorage::load(ChangeSink& sink)
+{
     auto c = lease();
-    Query q(c->statements().all);
-    while (q.step()) {
-        LogoRow row;
-        row.id = q.integer(0);
-        row.category = stored_category(q.text(1));
-        row.uploader = q.text(2);
-        row.name = q.text(3);
-        row.keywords = q.text(4);
-        row.hex = q.text(5);
-        row.count = q.integer(6);
-        row.created = q.integer(7);
-        rows.push_back(std::move(row));
+    try {
+        // One read transaction, so the first pages and the rest are one snapshot.
+        c->exec("BEGIN");
+        const auto& s = c->statements();
+        std::array<std::int64_t, CATEGORIES.size()> sizes{};
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            Query q(s.category_size);
+            q.bind(1, CATEGORIES[i]);
+            sizes[i] = q.step() ? q.integer(0) : 0;
+        }
+        std::int64_t total = 0;
+        for (const auto size : sizes)
+            total += size;
+        sink.reloading(static_cast<std::size_t>(total));
+        // Through the page index, each category's first page is a few rows away.
+        std::vector<LogoRow> first(static_cast<std::size_t>(PAGE_SIZE));
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            Query q(s.first_page);
+            q.bind(1, CATEGORIES[i]).bind(2, PAGE_SIZE);
+            std::size_t n = 0;
+            while (n < first.size() && q.step())
+                read_row(q, first[n++]);
+            sink.first_page(static_cast<int>(i), sizes[i],
+                            std::vector<LogoRow>(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(n)));
+        }
+        // Then every row in the order of the file, the quickest way through it.
+        {
+            Query q(s.all);
+            LogoRow row;
+            while (q.step()) {
+                if (closing_)
+                    break;
+                read_row(q, row);
+                sink.loaded(row);
+            }
+        }
+        c->exec("COMMIT");
+        if (!closing_)
+            sink.reloaded();
+    } catch (const DatabaseError&) {
+        try {
+            c->exec("ROLLBACK");
+        } catch (const DatabaseError&) {
+            // Not in a transaction any more.
+        }
+        sink.lost();
     }
-    sink.reload(std::move(rows));
 }
 
 std::vector<std::int64_t> SqliteStorage::match(const std::vector<std::string>& words)

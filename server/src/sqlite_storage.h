@@ -32,6 +32,8 @@ public:
     std::optional<std::int64_t> bump(std::string_view name) override;
     std::vector<std::int64_t> match(const std::vector<std::string>& words) override;
     // Nobody else writes to the file, so one load is all there is to follow.
+    // It runs on a thread of its own, the first page of each category first,
+    // so requests are answered while the rest comes in.
     void follow(ChangeSink& sink) override;
 
 private:
@@ -49,6 +51,7 @@ private:
     // Runs work on the writer thread within a transaction; returns once it is committed.
     void write(const std::function<void(SqliteConnection&)>& work);
     void write_loop();
+    void load(ChangeSink& sink);
     void want_checkpoint();
     void checkpoint_loop();
 
@@ -64,6 +67,7 @@ private:
     bool checkpoint_wanted_ = false;
     std::thread writer_thread_;
     std::thread checkpoint_thread_;
+    std::thread loader_thread_;
     std::mutex pool_mutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
 };

@@ -40,8 +40,15 @@ public:
     virtual ~ChangeSink() = default;
     // The database is out of reach: what the sink holds may be going stale.
     virtual void lost() = 0;
-    // Every row, read in one snapshot: the state to serve from now on.
-    virtual void reload(std::vector<LogoRow>&& rows) = 0;
+    // Every row, read in one snapshot: the state to serve from now on, given
+    // as it is read. reloading() comes first, with about how many rows there
+    // are; then, if the engine reads them ahead, the first page and the size
+    // of categories (first_page); then every row, one at a time (loaded, its
+    // strings reused for the next); then reloaded().
+    virtual void reloading(std::size_t about) = 0;
+    virtual void first_page(int category, std::int64_t total, const std::vector<LogoRow>& rows) = 0;
+    virtual void loaded(const LogoRow& row) = 0;
+    virtual void reloaded() = 0;
     // Rows as they are now, after a change by anyone (this process included).
     virtual void changed(std::vector<LogoRow>&& rows) = 0;
 };
@@ -65,7 +72,8 @@ public:
     virtual std::vector<std::int64_t> match(const std::vector<std::string>& words) = 0;
 
     // Gives the sink every row, and from then on keeps it told of changes that
-    // other processes make, until the storage is destroyed.
+    // other processes make, until the storage is destroyed. The rows may come
+    // on a thread of the storage's own, after follow() has returned.
     virtual void follow(ChangeSink& sink) = 0;
 };
 
