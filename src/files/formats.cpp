@@ -382,6 +382,48 @@ void write_file(const Path& path, QByteArrayView bytes)
     remove_stale_slots(target, slot);
 }
 
+std::optional<logo::Kind> logo_kind(Kind kind)
+{
+    switch (kind) {
+    case Kind::operator_logo:
+        return logo::Kind::operator_logo;
+    case Kind::caller_logo:
+        return logo::Kind::caller_logo;
+    case Kind::startup_logo:
+        return logo::Kind::startup_logo;
+    case Kind::picture_image:
+        return logo::Kind::picture_message;
+    case Kind::unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+Kind file_kind(logo::Kind kind)
+{
+    static constexpr Kind KINDS[] = {Kind::operator_logo, Kind::caller_logo, Kind::startup_logo, Kind::picture_image};
+    return KINDS[static_cast<int>(kind)];
+}
+
+bool type_holds(const Format& type, logo::Kind kind, logo::Size size)
+{
+    using namespace Qt::Literals::StringLiterals;
+    if (type.extension == ".nol"_L1 || type.extension == ".mcn"_L1)
+        return kind == logo::Kind::operator_logo;
+    if (type.extension == ".ngg"_L1 || type.extension == ".wbmp"_L1 || type.extension == ".xpm"_L1)
+        return size == logo::Size{};
+    return true;
+}
+
+QString extensions_holding(logo::Kind kind, logo::Size size)
+{
+    QStringList out;
+    for (const Format* f : written_formats())
+        if (type_holds(*f, kind, size))
+            out << QString(f->extension);
+    return out.join(QStringLiteral(", "));
+}
+
 bool write_logo(const Path& path, const logo::Bitmap& logo, Kind kind)
 {
     // Writing each type in turn would leave the file holding an earlier type's bytes

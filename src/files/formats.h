@@ -192,6 +192,15 @@ LogoFile read_logo_with(const Path& path, const Format& type, PictureDecoder pic
 // the file is written in place, and its old content is at risk only meanwhile.
 void write_file(const Path& path, QByteArrayView bytes);
 
+// The kinds as files state them, and back; a file that states none has no logo kind.
+std::optional<logo::Kind> logo_kind(Kind kind);
+Kind file_kind(logo::Kind kind);
+// Whether a type can hold a logo of the kind and size: NOL and MCN hold operator logos,
+// NGG, WBMP and XPM 72 x 14 ones, NLM, OTB, BMP and PNG any kind and size.
+bool type_holds(const Format& type, logo::Kind kind, logo::Size size);
+// ".ngg, .nlm, ..." of the written types that hold such a logo, for messages.
+QString extensions_holding(logo::Kind kind, logo::Size size);
+
 // The editor's writing, the type by the path (format_for_writing). False when it holds none.
 bool write_logo(const Path& path, const logo::Bitmap& logo, Kind kind = Kind::unknown);
 

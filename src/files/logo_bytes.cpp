@@ -91,16 +91,18 @@ std::string bytes_of(std::initializer_list<int> values)
     return out;
 }
 
-// The logo as bits, most significant first; `set` is the value of a set pixel. A row of
-// 72 pixels fills whole bytes, so rows that start a new byte (NLM, WBMP, PNG) and rows
-// that run on (OTB) come out alike.
-std::string packed(const logo::Bitmap& bitmap, bool set)
+// The logo as bits, most significant first; `set` is the value of a set pixel. Each row
+// starts a new byte (NLM, WBMP, PNG) or runs on (OTB); a row of 72 pixels fills whole
+// bytes, so for the operator logo both come out alike.
+std::string packed(const logo::Bitmap& bitmap, bool set, bool rows_start_bytes = true)
 {
-    std::string out(PIXELS / 8, set ? '\0' : '\xFF');
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
-            if (bitmap.pixel(x, y)) {
-                const std::size_t k = static_cast<std::size_t>(y * logo::WIDTH + x);
+    const std::size_t w = static_cast<std::size_t>(bitmap.width()), h = static_cast<std::size_t>(bitmap.height());
+    const std::size_t row_bits = rows_start_bytes ? (w + 7) / 8 * 8 : w;
+    std::string out((row_bits * h + 7) / 8, set ? '\0' : '\xFF');
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            if (bitmap.pixel(static_cast<int>(x), static_cast<int>(y))) {
+                const std::size_t k = y * row_bits + x;
                 out[k / 8] = static_cast<char>(out[k / 8] ^ (0x80 >> (k % 8)));
             }
     return out;
@@ -138,28 +140,29 @@ std::string bmp(const logo::Bitmap& bitmap)
 {
     // One bit per pixel, uncompressed, bottom row first, rows padded to four bytes:
     // the form every tool of the field reads. Palette entry 0 is black, 1 white.
-    constexpr std::size_t ROW = (logo::WIDTH + 31) / 32 * 4;  // 12
+    const int width = bitmap.width(), height = bitmap.height();
+    const std::size_t ROW = (static_cast<std::size_t>(width) + 31) / 32 * 4;  // 12 for an operator logo
     constexpr std::size_t PIXEL_DATA = 14 + 40 + 8;
-    constexpr std::size_t SIZE = PIXEL_DATA + ROW * logo::HEIGHT;  // 230
+    const std::size_t SIZE = PIXEL_DATA + ROW * static_cast<std::size_t>(height);  // 230
     std::string out(SIZE, '\0');
     out[0] = 'B';
     out[1] = 'M';
     put32(out, 2, SIZE);
     put32(out, 10, PIXEL_DATA);
     put32(out, 14, 40);
-    put32(out, 18, logo::WIDTH);
-    put32(out, 22, logo::HEIGHT);
+    put32(out, 18, static_cast<std::uint32_t>(width));
+    put32(out, 22, static_cast<std::uint32_t>(height));
     put16(out, 26, 1);
     put16(out, 28, 1);
-    put32(out, 34, ROW * logo::HEIGHT);
+    put32(out, 34, ROW * static_cast<std::size_t>(height));
     put32(out, 38, 3780);  // 96 dpi
     put32(out, 42, 3780);
     put32(out, 46, 2);
     put32(out, 50, 2);
     put32(out, 58, 0x00FFFFFF);  // entry 0 stays black
-    for (int y = 0; y < logo::HEIGHT; ++y) {
-        char* row = out.data() + PIXEL_DATA + static_cast<std::size_t>(logo::HEIGHT - 1 - y) * ROW;
-        for (int x = 0; x < logo::WIDTH; ++x)
+    for (int y = 0; y < height; ++y) {
+        char* row = out.data() + PIXEL_DATA + static_cast<std::size_t>(height - 1 - y) * ROW;
+        for (int x = 0; x < width; ++x)
             if (!bitmap.pixel(x, y))
                 row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
     }
@@ -178,12 +181,15 @@ std::string ngg(const logo::Bitmap& bitmap)
 std::string nlm(const logo::Bitmap& bitmap, Kind kind)
 {
     const int code = kind == Kind::caller_logo ? 1 : kind == Kind::startup_logo ? 2 : kind == Kind::picture_image ? 3 : 0;
-    return bytes_of({'N', 'L', 'M', ' ', 1, code, 0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true);
+    return bytes_of({'N', 'L', 'M', ' ', 1, code, 0, bitmap.width(), bitmap.height(), 1}) + packed(bitmap, true);
 }
 
 // OTB, the OTA bitmap of a logo SMS: info field 0, width, height, depth 1, then the
 // pixels as one run of bits, set pixels 1.
-std::string otb(const logo::Bitmap& bitmap) { return bytes_of({0, logo::WIDTH, logo::HEIGHT, 1}) + packed(bitmap, true); }
+std::string otb(const logo::Bitmap& bitmap)
+{
+    return bytes_of({0, bitmap.width(), bitmap.height(), 1}) + packed(bitmap, true, false);
+}
 
 // WBMP type 0 with 0 black (set), as the standard and netpbm have it.
 std::string wbmp(const logo::Bitmap& bitmap) { return bytes_of({0, 0, logo::WIDTH, logo::HEIGHT}) + packed(bitmap, false); }
@@ -209,14 +215,14 @@ std::string png(const logo::Bitmap& bitmap)
 {
     std::string out("\x89PNG\r\n\x1A\n", 8);
     std::string header;
-    put32_big(header, logo::WIDTH);
-    put32_big(header, logo::HEIGHT);
+    put32_big(header, static_cast<std::uint32_t>(bitmap.width()));
+    put32_big(header, static_cast<std::uint32_t>(bitmap.height()));
     header += bytes_of({1, 0, 0, 0, 0});  // bit depth 1, grey, deflate, no filter, no interlace
     chunk(out, "IHDR", header);
-    constexpr std::size_t ROW = logo::WIDTH / 8;
+    const std::size_t ROW = (static_cast<std::size_t>(bitmap.width()) + 7) / 8;
     const std::string bits = packed(bitmap, false);
     std::string rows;
-    for (std::size_t y = 0; y < logo::HEIGHT; ++y)
+    for (std::size_t y = 0; y < static_cast<std::size_t>(bitmap.height()); ++y)
         rows += '\0' + bits.substr(y * ROW, ROW);
     std::string compressed(::compressBound(static_cast<uLong>(rows.size())), '\0');
     uLongf size = static_cast<uLongf>(compressed.size());

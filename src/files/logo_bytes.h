@@ -55,14 +55,14 @@ namespace files::bytes {
 
 std::string nol(const logo::Bitmap& logo);  // 1030 bytes
 std::string mcn(const logo::Bitmap& logo);  // 276 bytes
-// A 72 x 14 BMP, 1 bit per pixel, uncompressed, white with the set pixels black.
+// A BMP of the logo's size, 1 bit per pixel, uncompressed, white with the set pixels black.
 std::string bmp(const logo::Bitmap& logo);
 std::string ngg(const logo::Bitmap& logo);             // 1024 bytes
 std::string nlm(const logo::Bitmap& logo, Kind kind);  // 136 bytes; unknown is an operator logo
 std::string otb(const logo::Bitmap& logo);             // 130 bytes, set pixels 1
 std::string wbmp(const logo::Bitmap& logo);            // 130 bytes, set pixels 0 (black)
 std::string xpm(const logo::Bitmap& logo);             // two colours, '.' black and '#' white
-std::string png(const logo::Bitmap& logo);             // 72 x 14 grey, 1 bit per pixel
+std::string png(const logo::Bitmap& logo);             // the logo's size, grey, 1 bit per pixel
 
 // The text items of a file run together: commas and line ends dropped, every other
 // byte kept as it is (one byte, one character).

@@ -448,10 +448,20 @@ void MainWindow::send_as_sms()
         phone_commands_->send_as_sms();
 }
 
+bool MainWindow::web_holds_the_kind()
+{
+    if (document_.bitmap().size() == logo::Size{})
+        return true;
+    services_.messages->message(this, QMessageBox::Information, module1_.app_title,
+                                QStringLiteral("The logo database holds 72 x 14 logos: operator and caller group logos. "
+                                               "Choose one of these in Logo, Kind to take a logo from it or to upload one."));
+    return false;
+}
+
 void MainWindow::download_from_web()
 {
     const auto pass = gate_.enter();
-    if (!pass)
+    if (!pass || !web_holds_the_kind())
         return;
     DownloadBrowser window(module1_, document_, *inet_, this);
     services_.modal->run(window);
@@ -461,6 +471,8 @@ void MainWindow::upload_to_web()
 {
     const auto pass = gate_.enter();
     if (!pass)
+        return;
+    if (!web_holds_the_kind())
         return;
     UploadWindow window(document_, *inet_, this);
     services_.modal->run(window);

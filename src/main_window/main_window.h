@@ -84,6 +84,8 @@ private:
     void upload_to_phone();
     void choose_phone_port();
     void send_as_sms();
+    // The web database keeps 72 x 14 logos; other sizes are told so.
+    bool web_holds_the_kind();
     void download_from_web();
     void upload_to_web();
     void invert_logo();

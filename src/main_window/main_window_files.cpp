@@ -26,15 +26,18 @@ QString MainWindow::in_program_folder(const QString& path)
 
 bool MainWindow::open_logo(const QString& path, const QString& name)
 {
-    logo::Bitmap opened;
+    logo::Bitmap opened(document_.bitmap().size());
     QString where = path;
     std::optional<files::LogoFile> read;
+    const files::Format* read_as = nullptr;
     try {
         // Decoded in full before anything changes, so a bad file leaves the logo alone.
         // A picture is known by its path, any other type by the name.
         const files::Format* type = files::format_for_reading(path);
         if (type && type->picture) {
-            opened = files::read_logo(path, type).bitmap;
+            read = files::read_logo(path, type);
+            read_as = type;
+            opened = read->bitmap;
         } else {
             where = in_program_folder(path);
             if (name != LogoDocument::NEW_NAME) {
@@ -42,6 +45,7 @@ bool MainWindow::open_logo(const QString& path, const QString& name)
                 // a name of no type shows it again.
                 if (const files::Format* logo_type = files::format_for_reading(name)) {
                     read = files::read_logo(where, logo_type);
+                    read_as = logo_type;
                     const std::string bits = read->bits_read.value_or(read->bitmap.bits());
                     module1_.logo_bits = QString::fromLatin1(bits.data(), static_cast<qsizetype>(bits.size()));
                 }
@@ -52,25 +56,70 @@ bool MainWindow::open_logo(const QString& path, const QString& name)
         report(e, "Cannot open");
         return false;
     }
-    document_.replace(QStringLiteral("Open ") + QFileInfo(name).fileName(), opened, name, where);
+    // A file of another kind switches to it: the kind it states, the operator logo for the
+    // types that hold nothing else, otherwise the kind being edited, in the picture's size
+    // where the kind takes it.
+    logo::Kind kind = document_.kind();
+    logo::LogoDetails details = document_.details();
+    logo::Size size = opened.size();
+    if (read) {
+        const auto stated = files::logo_kind(read->kind);
+        if (stated)
+            kind = *stated;
+        else if (!files::type_holds(*read_as, kind, document_.bitmap().size()))
+            kind = logo::Kind::operator_logo;
+        const auto& k = logo::kind_info(kind);
+        const bool own_size = logo::kind_holds(kind, read->picture.width(), read->picture.height());
+        size = own_size                     ? logo::Size{read->picture.width(), read->picture.height()}
+               : kind == document_.kind() ? document_.bitmap().size()
+                                            : logo::Size{k.width, k.height};
+        if (kind != document_.kind())
+            details = {};
+        if (kind == logo::Kind::picture_message && !read->text.isEmpty())
+            details.message_text = read->text.toStdString();
+    } else if (!logo::kind_holds(kind, opened.width(), opened.height())) {
+        kind = logo::Kind::operator_logo;  // the buffer holds an operator logo
+    }
+    if (size != opened.size()) {
+        // The operator logo's size keeps the lenient reading above; others take the picture.
+        opened = logo::Bitmap(size);
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                opened.set_pixel(x, y, read->picture.pixel(x, y));
+    }
+    document_.replace(QStringLiteral("Open ") + QFileInfo(name).fileName(), opened, name, where, kind, details);
     update_caption();
-    if (read && read->larger())
+    if (read && (read->width > size.width || read->height > size.height))
         services_.messages->message(this, QMessageBox::Information, module1_.app_title,
                                     QStringLiteral("%1 holds a picture of %2 x %3 pixels: its top-left %4 x %5 were opened.")
                                         .arg(QDir::toNativeSeparators(where))
                                         .arg(read->width)
                                         .arg(read->height)
-                                        .arg(logo::WIDTH)
-                                        .arg(logo::HEIGHT));
+                                        .arg(size.width)
+                                        .arg(size.height));
     return true;
 }
 
 bool MainWindow::save_logo(const QString& path, const QString& name)
 {
     if (!path.isEmpty()) {
+        const logo::Bitmap& bitmap = document_.bitmap();
+        const files::Format* type = files::format_for_writing(path);
+        if (type && !files::type_holds(*type, document_.kind(), bitmap.size())) {
+            const auto& k = logo::kind_info(document_.kind());
+            services_.messages->message(
+                this, QMessageBox::Warning, module1_.app_title,
+                QStringLiteral("Cannot save %1\n\nA %2 file cannot hold a %3 of %4 x %5 pixels. Save it as %6.")
+                    .arg(QDir::toNativeSeparators(path), type->type_name().toUpper(),
+                         QString::fromLatin1(k.title.data(), static_cast<qsizetype>(k.title.size())).toLower())
+                    .arg(bitmap.width())
+                    .arg(bitmap.height())
+                    .arg(files::extensions_holding(document_.kind(), bitmap.size())));
+            return false;
+        }
         try {
             Hourglass busy;
-            files::write_logo(path, document_.bitmap());
+            files::write_logo(path, bitmap, files::file_kind(document_.kind()));
         } catch (const files::FileError& e) {
             report(e, "Cannot save");
             return false;

@@ -1,5 +1,7 @@
 // The editor with logos of every kind: the Kind menu, the grids taking the kind's size in
 // the same window, every tool on the larger grids, and each switch one undo step.
+#include "files/formats.h"
+#include "files/pictures.h"
 #include "main_window/main_window.h"
 #include "support/fakes.h"
 #include "support/widgets.h"
@@ -10,6 +12,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 using logo::Bitmap;
@@ -223,6 +226,87 @@ private slots:
         QCOMPARE(logo().count(), 1);
         QVERIFY(logo().pixel(71, 13));
         views_agree();
+    }
+
+    void each_kind_is_saved_where_it_fits_and_read_back_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const logo::KindInfo& k : logo::KINDS)
+            QTest::newRow(k.word.data()) << int(k.kind);
+    }
+    void each_kind_is_saved_where_it_fits_and_read_back()
+    {
+        QFETCH(int, kind);
+        const logo::KindInfo& k = logo::kind_info(Kind(kind));
+        QTemporaryDir dir;
+        // Corners and a diagonal show a cut, a shift or a turned row.
+        Bitmap drawn(k.width, k.height);
+        for (int i = 0; i < k.height; ++i)
+            drawn.set_pixel(i, i);
+        drawn.set_pixel(k.width - 1, 0);
+        drawn.set_pixel(0, k.height - 1);
+        const auto start = [&](Kind as) {
+            const logo::KindInfo& s = logo::kind_info(as);
+            form->document().replace(QStringLiteral("Start"), Bitmap(s.width, s.height), "start", "", as);
+        };
+        for (const files::Format* type : files::written_formats()) {
+            const QString name = QStringLiteral("logo") + type->extension;
+            const QString path = dir.filePath(name);
+            start(Kind(kind));
+            form->document().apply(QStringLiteral("Draw"), drawn);
+            messages.clear();
+            const bool holds = files::type_holds(*type, Kind(kind), drawn.size());
+            QCOMPARE(form->save_logo(path, name), holds);
+            QCOMPARE(QFile::exists(path), holds);
+            if (!holds) {
+                // Refused, naming the types that can; the logo keeps its name.
+                QCOMPARE(messages.size(), std::size_t(1));
+                QVERIFY2(messages[0].text.contains(k.title.data(), Qt::CaseInsensitive), qPrintable(messages[0].text));
+                QVERIFY2(messages[0].text.contains(QStringLiteral(".nlm, .otb")), qPrintable(messages[0].text));
+                QVERIFY(!messages[0].text.section(QStringLiteral("Save it as"), 1).contains(type->extension));
+                QCOMPARE(form->document().name(), QStringLiteral("start"));
+                continue;
+            }
+            QVERIFY(messages.empty());
+            // Types that state a kind, or hold only operator logos, switch to it from
+            // an operator logo; the others are read into the kind being edited.
+            const auto stated = type->extension == QLatin1String(".nlm")                                         ? Kind(kind)
+                                : type->extension == QLatin1String(".ngg")                                       ? Kind::caller_logo
+                                : type->extension == QLatin1String(".nol") || type->extension == QLatin1String(".mcn") ? Kind::operator_logo
+                                                                                                                   : std::optional<Kind>();
+            start(stated ? Kind::operator_logo : Kind(kind));
+            QVERIFY(form->open_logo(path, name));
+            QCOMPARE(int(form->document().kind()), int(stated.value_or(Kind(kind))));
+            QCOMPARE(logo(), drawn);
+            QVERIFY2(messages.empty(), qPrintable(name));
+            views_agree();
+        }
+    }
+
+    void phone_tools_files_open_as_their_kind()
+    {
+        // Made by gammu and netpbm: a startup logo and a picture message with its text.
+        QVERIFY(form->open_logo(MOSAICON_PEERS "/startup.nsl", "startup.nsl"));
+        QCOMPARE(form->document().kind(), Kind::startup_logo);
+        QCOMPARE(logo().size(), (logo::Size{84, 48}));
+        QVERIFY(form->windowTitle().endsWith(QStringLiteral("(startup.nsl) - Startup logo 84 x 48")));
+        const auto nsl = files::read_logo(QStringLiteral(MOSAICON_PEERS "/startup.nsl"));
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 84; ++x)
+                QCOMPARE(logo().pixel(x, y), nsl.picture.pixel(x, y));
+        views_agree();
+        QVERIFY(form->open_logo(MOSAICON_PEERS "/picture.npm", "picture.npm"));
+        QCOMPARE(form->document().kind(), Kind::picture_message);
+        QCOMPARE(logo().size(), (logo::Size{72, 28}));
+        QVERIFY(!form->document().details().message_text.empty());
+        // An operator logo's file takes the editor back to it; undo goes the other way.
+        QVERIFY(form->open_logo(MOSAICON_PEERS "/gammu.nol", "gammu.nol"));
+        QCOMPARE(form->document().kind(), Kind::operator_logo);
+        QCOMPARE(grid()->geometry(), QRect(32, 23, 432, 84));
+        QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->document().kind(), Kind::picture_message);
+        views_agree();
+        QVERIFY(messages.empty());
     }
 };
 
