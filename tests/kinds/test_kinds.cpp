@@ -308,6 +308,36 @@ private slots:
         views_agree();
         QVERIFY(messages.empty());
     }
+
+    // The web database keeps 72 x 14 logos: a caller logo goes to its windows, the larger
+    // kinds are told so before any window opens, and the logo stays as it was.
+    void the_web_commands_take_only_72_by_14_logos_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("caller") << int(Qt::Key_C) << true;
+        QTest::newRow("startup") << int(Qt::Key_S) << false;
+        QTest::newRow("picture") << int(Qt::Key_M) << false;
+    }
+    void the_web_commands_take_only_72_by_14_logos()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, held);
+        choose_kind(Qt::Key(key));
+        drag(grid(), {0, 0}, {5, 5});
+        const Bitmap drawn = logo();
+        int opened = 0;
+        for (const char* name : {"logo_web_d", "logo_web_u"}) {
+            if (held)
+                scripts.push_back([&opened](QDialog&) { ++opened; });
+            action(name)->trigger();
+        }
+        QCOMPARE(opened, held ? 2 : 0);
+        QCOMPARE(messages.size(), held ? size_t{0} : size_t{2});
+        for (const auto& m : messages)
+            QVERIFY(m.text.startsWith(QStringLiteral("The logo database holds 72 x 14 logos")));
+        QCOMPARE(logo(), drawn);
+    }
 };
 
 QTEST_MAIN(TestKinds)
