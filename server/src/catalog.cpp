@@ -308,6 +308,12 @@ void Catalog::first_page(int category, std::int64_t total, const std::vector<Log
         s.first_ids.insert(std::upper_bound(s.first_ids.begin(), s.first_ids.end(), row.id), row.id);
     }
     s.first_total.at(c) = total;
+    // A page asked before its first page came waits only for this.
+    {
+        std::lock_guard load_lock(load_mutex_);
+        ++firsts_given_;
+    }
+    load_done_.notify_all();
 }
 
 void Catalog::load(const LogoRow& row)
@@ -362,13 +368,21 @@ void Catalog::abandon_load()
     load_done_.notify_all();
 }
 
-void Catalog::wait_for_load(Lock& lock) const
+void Catalog::wait_for_load(Lock& lock, bool or_a_first_page) const
 {
+    // Read with mutex_ still held, so a first page given after the caller looked is not missed.
+    std::uint64_t seen = 0;
+    {
+        std::lock_guard load_lock(load_mutex_);
+        seen = firsts_given_;
+    }
     lock.unlock();
     about_to_wait();
     {
         std::unique_lock load_lock(load_mutex_);
-        load_done_.wait(load_lock, [this] { return load_ != Load::running; });
+        load_done_.wait(load_lock, [&] {
+            return load_ != Load::running || (or_a_first_page && firsts_given_ != seen);
+        });
         if (load_ == Load::failed)
             throw Unavailable("the logos are still loading");
     }
@@ -485,7 +499,7 @@ Catalog::Slice Catalog::page_slice(int category, std::int64_t offset, Lock& lock
             if (!span || span->end <= static_cast<std::int64_t>(list.size()))
                 return {list.data(), s.first_total[c], offset};
         }
-        wait_for_load(lock);
+        wait_for_load(lock, true);
     }
 }
 

@@ -105,8 +105,9 @@ private:
                                             const FindIds& find_ids, Lock& lock) const;
     std::string render(const Slice& slice) const;
     Rows rows_of(const Slice& slice) const;
-    // Lets go of lock until the load under way has ended; throws WouldWait on a network thread.
-    void wait_for_load(Lock& lock) const;
+    // Lets go of lock until the load under way has ended (or, if asked, until
+    // another first page is given); throws WouldWait on a network thread.
+    void wait_for_load(Lock& lock, bool or_a_first_page = false) const;
     void apply_now(const LogoRow& row);
     void raise_now(std::string_view name, std::int64_t count);
     void raise(std::uint32_t place, std::int64_t count);
@@ -129,6 +130,7 @@ private:
     mutable std::condition_variable load_done_;
     enum class Load { none, running, failed };
     Load load_ = Load::none;  // written with both mutexes held
+    std::uint64_t firsts_given_ = 0;  // likewise
 
     mutable std::mutex found_mutex_;
     mutable std::unordered_map<std::string, std::shared_ptr<const Found>> found_;

@@ -118,6 +118,23 @@ TEST(CatalogLoad, FirstPagesServeAtOnceAndTheRestWhenTheLoadEnds)
             EXPECT_EQ(catalog.page(category, offset), expected_page(rows, category, offset));
 }
 
+TEST(CatalogLoad, APageAskedBeforeItsFirstPageCameIsAnsweredWhenItComes)
+{
+    const auto rows = collection();
+    Catalog catalog;
+    // Asked as soon as the server listens, before the load has even begun.
+    auto early = std::async(std::launch::async, [&] { return catalog.page(1, 0); });
+    catalog.begin_load(rows.size());
+    catalog.first_page(0, static_cast<std::int64_t>(sorted(rows, 0).size()), first_page_of(rows, 0));
+    EXPECT_EQ(early.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "not its category";
+    catalog.first_page(1, static_cast<std::int64_t>(sorted(rows, 1).size()), first_page_of(rows, 1));
+    EXPECT_EQ(early.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "waited for the whole load";
+    for (const auto& r : rows)
+        catalog.load(r);
+    catalog.end_load();
+    EXPECT_EQ(early.get(), expected_page(rows, 1, 0));
+}
+
 TEST(CatalogLoad, ChangesDuringALoadAreAppliedAtItsEnd)
 {
     auto rows = collection();
