@@ -112,11 +112,21 @@ QByteArray read_standard_input()
     return bytes;
 }
 
-// The editor's open: a picture by the path, other types by the file's name, unless
-// `from` names the type. A file that holds no logo at all is refused.
-files::LogoFile read_logo(const QByteArray& arg, const files::Format* from)
+// A logo as the editor opens it: the file as read, and the logo in the kind and size it
+// opens in.
+struct Opened {
+    files::LogoFile read;
+    logo::Kind kind = logo::Kind::operator_logo;
+    logo::Bitmap bitmap;
+};
+
+// The editor's open, as a new editor window has it, with an operator logo: a picture by
+// the path, other types by the file's name, unless `from` names the type. A file that
+// holds no logo at all is refused.
+Opened read_logo(const QByteArray& arg, const files::Format* from)
 {
     files::LogoFile read;
+    const files::Format* type = from;
     if (arg == "-") {
         if (!from)
             throw Failure{USAGE_ERROR, QStringLiteral("standard input needs --from TYPE")};
@@ -130,40 +140,62 @@ files::LogoFile read_logo(const QByteArray& arg, const files::Format* from)
         const QString name = QFileInfo(path.text()).fileName();
         if (!from && name == QStringLiteral("new_logo"))
             return {};
-        const files::Format* type = from ? from : files::format_for_reading(name);
+        if (!type)
+            type = files::format_for_reading(name);
         if (!type)
             throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon reads (%1)").arg(files::extension_list(false)), arg};
         read = files::read_logo_with(path, *type, decode_picture);
     }
     if (read.pixels_held == 0)
         throw Failure{FILE_FAILED, QStringLiteral("holds no logo: not one pixel"), arg};
-    return read;
+    // A file that states its kind keeps it, in its own size.
+    const files::Opening o = files::opening(read, *type, logo::Kind::operator_logo, logo::Size{});
+    logo::Bitmap bitmap = o.size == logo::Size{} ? read.bitmap : files::logo_of_size(read, o.size);
+    return {std::move(read), o.kind, std::move(bitmap)};
 }
 
 // What a logo lost on the way in, said once.
-void warn_if_cut(const QByteArray& name, const files::LogoFile& read, const files::Format* from)
+void warn_if_cut(const QByteArray& name, const Opened& logo, const files::Format* from)
 {
+    const files::LogoFile& read = logo.read;
     if (read.pixels_held < logo::PIXELS)
         report(name, QStringLiteral("warning: holds %1 of the logo's %2 pixels; the rest are clear")
                          .arg(read.pixels_held)
                          .arg(logo::PIXELS));
     // Pictures are read top-left whatever their size, as the editor opens them.
     const bool picture = from ? from->picture : files::names_picture(QString::fromLocal8Bit(name));
-    if (read.larger() && !picture)
+    if ((read.width > logo.bitmap.width() || read.height > logo.bitmap.height()) && !picture)
         report(name, QStringLiteral("warning: holds a picture of %1 x %2 pixels; only its top-left %3 x %4 are kept")
                          .arg(read.width)
                          .arg(read.height)
-                         .arg(logo::WIDTH)
-                         .arg(logo::HEIGHT));
+                         .arg(logo.bitmap.width())
+                         .arg(logo.bitmap.height()));
+}
+
+// The editor's refusal to save a kind in a type that cannot hold it, about the file it came from.
+void check_holds(const QByteArray& in, const files::Format& type, const Opened& logo)
+{
+    if (files::type_holds(type, logo.kind, logo.bitmap.size()))
+        return;
+    const std::string_view title = logo::kind_info(logo.kind).title;
+    throw Failure{FILE_FAILED,
+                  QStringLiteral("%1 files cannot hold a %2 of %3 x %4 pixels; write it as %5")
+                      .arg(type.type_name().toUpper(), QString::fromLatin1(title.data(), qsizetype(title.size())).toLower())
+                      .arg(logo.bitmap.width())
+                      .arg(logo.bitmap.height())
+                      .arg(files::extensions_holding(logo.kind, logo.bitmap.size())),
+                  in};
 }
 
 // The editor's save: the type by the name, unless `to` names it.
-void write_logo(const QByteArray& arg, const files::Format* to, const files::LogoFile& logo)
+void write_logo(const QByteArray& arg, const files::Format* to, const Opened& logo, const QByteArray& in)
 {
+    const files::Kind kind = files::file_kind(logo.kind);
     if (arg == "-") {
         if (!to)
             throw Failure{USAGE_ERROR, QStringLiteral("standard output needs --to TYPE")};
-        const QByteArray bytes = to->write(logo.bitmap, logo.kind);
+        check_holds(in, *to, logo);
+        const QByteArray bytes = to->write(logo.bitmap, kind);
         if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
                 static_cast<std::size_t>(bytes.size()) ||
             std::fflush(stdout) != 0)
@@ -174,7 +206,8 @@ void write_logo(const QByteArray& arg, const files::Format* to, const files::Log
     const files::Format* type = to ? to : files::format_for_writing(path.text());
     if (!type)
         throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon writes (%1)").arg(files::extension_list(true)), arg};
-    files::write_file(path, type->write(logo.bitmap, logo.kind));
+    check_holds(in, *type, logo);
+    files::write_file(path, type->write(logo.bitmap, kind));
 }
 
 // Runs one file's work; the exit status it earns, its failure reported.
@@ -218,9 +251,9 @@ int convert(const std::vector<QByteArray>& args)
     if (!folder) {
         if (names.size() != 2)
             throw Failure{USAGE_ERROR, QStringLiteral("wrong arguments; see mosaicon-cli --help")};
-        const files::LogoFile logo = read_logo(names[0], from);
+        const Opened logo = read_logo(names[0], from);
         warn_if_cut(names[0], logo, from);
-        write_logo(names[1], to, logo);
+        write_logo(names[1], to, logo, names[0]);
         return OK;
     }
     if (!to || names.empty() || std::find(names.begin(), names.end(), "-") != names.end())
@@ -228,12 +261,12 @@ int convert(const std::vector<QByteArray>& args)
     int worst = OK;
     for (const QByteArray& in : names)
         worst = std::max(worst, each([&] {
-                             const files::LogoFile logo = read_logo(in, from);
+                             const Opened logo = read_logo(in, from);
                              warn_if_cut(in, logo, from);
                              QByteArray name = in.mid(in.lastIndexOf('/') + 1);
                              if (const qsizetype dot = name.lastIndexOf('.'); dot > 0)
                                  name.truncate(dot);
-                             write_logo(*folder + '/' + name + '.' + to->type_name().toLatin1(), to, logo);
+                             write_logo(*folder + '/' + name + '.' + to->type_name().toLatin1(), to, logo, in);
                          }));
     return worst;
 }
@@ -243,7 +276,7 @@ int info(const std::vector<QByteArray>& names)
     int worst = OK;
     for (const QByteArray& in : names)
         worst = std::max(worst, each([&] {
-                             const files::LogoFile read = read_logo(in, nullptr);
+                             const files::LogoFile read = read_logo(in, nullptr).read;
                              const files::Format* type = files::format_for_reading(files::Path::from_bytes(in).text());
                              QString line = QStringLiteral("%1, %2 x %3, %4")
                                                 .arg(type ? type->type_name() : QStringLiteral("none"))
@@ -274,7 +307,7 @@ int run(const std::vector<QByteArray>& args)
     if (args.size() >= 2 && args[1] == "convert")
         return convert({args.begin() + 2, args.end()});
     if (args.size() == 3 && args[1] == "show") {
-        std::fputs(logo::text_picture(read_logo(args[2], nullptr).bitmap.bits()).c_str(), stdout);
+        std::fputs(logo::text_picture(read_logo(args[2], nullptr).read.bitmap.bits()).c_str(), stdout);
         return OK;
     }
     if (args.size() >= 3 && args[1] == "info")

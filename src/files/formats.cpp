@@ -424,6 +424,28 @@ QString extensions_holding(logo::Kind kind, logo::Size size)
     return out.join(QStringLiteral(", "));
 }
 
+Opening opening(const LogoFile& read, const Format& type, logo::Kind kind, logo::Size size)
+{
+    const logo::Kind editing = kind;
+    if (const auto stated = logo_kind(read.kind))
+        kind = *stated;
+    else if (!type_holds(type, kind, size))
+        kind = logo::Kind::operator_logo;
+    const auto& k = logo::kind_info(kind);
+    if (logo::kind_holds(kind, read.picture.width(), read.picture.height()))
+        return {kind, {read.picture.width(), read.picture.height()}};
+    return {kind, kind == editing ? size : logo::Size{k.width, k.height}};
+}
+
+logo::Bitmap logo_of_size(const LogoFile& read, logo::Size size)
+{
+    logo::Bitmap out(size);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            out.set_pixel(x, y, read.picture.pixel(x, y));
+    return out;
+}
+
 bool write_logo(const Path& path, const logo::Bitmap& logo, Kind kind)
 {
     // Writing each type in turn would leave the file holding an earlier type's bytes

@@ -201,6 +201,18 @@ bool type_holds(const Format& type, logo::Kind kind, logo::Size size);
 // ".ngg, .nlm, ..." of the written types that hold such a logo, for messages.
 QString extensions_holding(logo::Kind kind, logo::Size size);
 
+// What a file read as `type` opens as while a logo of `kind` and `size` is edited: the
+// kind the file states, the operator logo where the type holds no other, else the kind
+// being edited; in the file's own size where that kind takes it, else in the size being
+// edited (the same kind) or the kind's own.
+struct Opening {
+    logo::Kind kind;
+    logo::Size size;
+};
+Opening opening(const LogoFile& read, const Format& type, logo::Kind kind, logo::Size size);
+// The top-left of the file's picture as a logo of that size.
+logo::Bitmap logo_of_size(const LogoFile& read, logo::Size size);
+
 // The editor's writing, the type by the path (format_for_writing). False when it holds none.
 bool write_logo(const Path& path, const logo::Bitmap& logo, Kind kind = Kind::unknown);
 

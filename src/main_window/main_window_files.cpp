@@ -63,16 +63,9 @@ bool MainWindow::open_logo(const QString& path, const QString& name)
     logo::LogoDetails details = document_.details();
     logo::Size size = opened.size();
     if (read) {
-        const auto stated = files::logo_kind(read->kind);
-        if (stated)
-            kind = *stated;
-        else if (!files::type_holds(*read_as, kind, document_.bitmap().size()))
-            kind = logo::Kind::operator_logo;
-        const auto& k = logo::kind_info(kind);
-        const bool own_size = logo::kind_holds(kind, read->picture.width(), read->picture.height());
-        size = own_size                     ? logo::Size{read->picture.width(), read->picture.height()}
-               : kind == document_.kind() ? document_.bitmap().size()
-                                            : logo::Size{k.width, k.height};
+        const files::Opening o = files::opening(*read, *read_as, kind, document_.bitmap().size());
+        kind = o.kind;
+        size = o.size;
         if (kind != document_.kind())
             details = {};
         if (kind == logo::Kind::picture_message && !read->text.isEmpty())
@@ -80,13 +73,9 @@ bool MainWindow::open_logo(const QString& path, const QString& name)
     } else if (!logo::kind_holds(kind, opened.width(), opened.height())) {
         kind = logo::Kind::operator_logo;  // the buffer holds an operator logo
     }
-    if (size != opened.size()) {
-        // The operator logo's size keeps the lenient reading above; others take the picture.
-        opened = logo::Bitmap(size);
-        for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x)
-                opened.set_pixel(x, y, read->picture.pixel(x, y));
-    }
+    // The operator logo's size keeps the lenient reading above; others take the picture.
+    if (size != opened.size())
+        opened = files::logo_of_size(*read, size);
     document_.replace(QStringLiteral("Open ") + QFileInfo(name).fileName(), opened, name, where, kind, details);
     update_caption();
     if (read && (read->width > size.width || read->height > size.height))

@@ -28,6 +28,19 @@ Run cli(const QStringList& args, const QString& folder)
             p.readAllStandardError()};
 }
 
+// The peers' logo of a larger kind: the sample top-left, and strays beyond 72 x 14.
+logo::Bitmap larger_sample(logo::Size size, std::initializer_list<std::pair<int, int>> strays)
+{
+    const logo::Bitmap s = logo::Bitmap::from_bits(fixtures::sample_bits());
+    logo::Bitmap out(size);
+    for (int y = 0; y < logo::HEIGHT; ++y)
+        for (int x = 0; x < logo::WIDTH; ++x)
+            out.set_pixel(x, y, s.pixel(x, y));
+    for (auto [x, y] : strays)
+        out.set_pixel(x, y);
+    return out;
+}
+
 QByteArray drawing(const std::string& bits)
 {
     QByteArray text;
@@ -72,7 +85,7 @@ void TestCli::initTestCase()
                     fixtures::Gif(72, 14, {qRgb(255, 255, 255), qRgb(0, 0, 0)}).frame(fixtures::indices(s, 72, 14), true).bytes());
     fixtures::write(tmp.filePath("junk.gif"), "GIF89a and nothing else");
     fixtures::write(tmp.filePath("short.mcn"), "TELORIKA_NET MosaiconOF");
-    for (const char* peer : {"gammu.ngg", "startup.nlm", "gammu.nol", "startup.nsl", "picture.npm"})
+    for (const char* peer : {"gammu.ngg", "startup.nlm", "gammu.nol", "startup.nsl", "picture.npm", "startup.wbmp"})
         QVERIFY(QFile::copy(QStringLiteral(MOSAICON_PEERS "/") + QLatin1StringView(peer), tmp.filePath(QLatin1StringView(peer))));
     QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("backup.mcn.d")));
     QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("pics.gif.d")));
@@ -128,9 +141,17 @@ void TestCli::convert_writes_as_the_editor_saves_data()
     QTest::newRow("a caller logo stays one") << "gammu.ngg" << "o11.nlm"
                                              << files::nlm_bytes(logo::Bitmap::from_bits(s), files::Kind::caller_logo)
                                              << QByteArray();
-    QTest::newRow("larger: the top-left, with a warning")
-        << "startup.nlm" << "o12.otb" << files::otb_bytes(logo::Bitmap::from_bits(s))
-        << QByteArray("startup.nlm: warning: holds a picture of 84 x 48 pixels; only its top-left 72 x 14 are kept");
+    // A file that states a larger kind keeps it in its own size, as the editor opens it.
+    const logo::Bitmap startup = larger_sample({84, 48}, {{80, 20}, {83, 47}});
+    QTest::newRow("a startup logo stays one, 84 x 48") << "startup.nlm" << "o12.otb" << files::otb_bytes(startup) << QByteArray();
+    QTest::newRow("NSL to NLM") << "startup.nsl" << "o13.nlm" << files::nlm_bytes(startup, files::Kind::startup_logo)
+                                << QByteArray();
+    QTest::newRow("a picture message stays one, 72 x 28")
+        << "picture.npm" << "o14.nlm" << files::nlm_bytes(larger_sample({72, 28}, {{71, 27}}), files::Kind::picture_image)
+        << QByteArray();
+    QTest::newRow("larger, of no kind: the top-left, with a warning")
+        << "startup.wbmp" << "o15.otb" << files::otb_bytes(logo::Bitmap::from_bits(s))
+        << QByteArray("startup.wbmp: warning: holds a picture of 84 x 48 pixels; only its top-left 72 x 14 are kept");
     // Only the file's name has a type, never the folders above it.
     QTest::newRow("into a folder named like MCN") << "a.nol" << "backup.mcn.d/o7.bmp"
                                                   << files::bmp_bytes(logo::Bitmap::from_bits(s)) << QByteArray();
@@ -171,6 +192,13 @@ void TestCli::failures_data()
     QTest::newRow("empty file: no logo") << QStringList{"convert", "empty.nol", "x1.nol"} << 1 << "empty.nol: holds no logo";
     QTest::newRow("magic only: no logo") << QStringList{"show", "magic.mcn"} << 1 << "magic.mcn: holds no logo";
     QTest::newRow("damaged NGG") << QStringList{"convert", "cut.ngg", "x1.nol"} << 1 << "cut.ngg: truncated";
+    // Refused as the editor refuses to save it, with the types that can hold it.
+    QTest::newRow("a startup logo as NOL") << QStringList{"convert", "startup.nsl", "x1.nol"} << 1
+                                           << "startup.nsl: NOL files cannot hold a startup logo of 84 x 48 pixels; "
+                                              "write it as .bmp, .nlm, .otb, .png";
+    QTest::newRow("a picture message as NGG on standard output")
+        << QStringList{"convert", "--to", "ngg", "picture.npm", "-"} << 1
+        << "picture.npm: NGG files cannot hold a picture message of 72 x 28";
     QTest::newRow("a type never written") << QStringList{"convert", "--to", "gif", "a.nol", "x1.nol"} << 2 << "gif";
     QTest::newRow("a type never heard of") << QStringList{"convert", "--from", "jpg", "a.nol", "x1.nol"} << 2 << "jpg";
     QTest::newRow("--out without --to") << QStringList{"convert", "--out", ".", "a.nol"} << 2 << "--to";
