@@ -13,6 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 QString usage()
 {
@@ -69,6 +72,35 @@ QString picture_module()
     return QDir::cleanPath(beside.filePath(QStringLiteral(MOSAICON_MODULES_FROM_BIN "/") + name));
 }
 
+// The image libraries also print why a picture failed ("libpng error: ..."), straight to
+// standard error: the reason comes back with the failure, and the tool says it once.
+class QuietImageReaders {
+public:
+    QuietImageReaders()
+    {
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietImageReaders()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietImageReaders(const QuietImageReaders&) = delete;
+    QuietImageReaders& operator=(const QuietImageReaders&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // Loaded once, by the first picture that needs it.
 files::LogoFile decode_picture(QByteArrayView bytes)
 {
@@ -79,7 +111,12 @@ files::LogoFile decode_picture(QByteArrayView bytes)
     std::string pixels(std::size_t(files::MAX_SIDE) * files::MAX_SIDE, '0');
     char reason[512];
     int width = 0, height = 0;
-    if (decode(bytes.data(), bytes.size(), pixels.data(), &width, &height, reason, sizeof reason) != 0)
+    int failed = 0;
+    {
+        const QuietImageReaders quiet;
+        failed = decode(bytes.data(), bytes.size(), pixels.data(), &width, &height, reason, sizeof reason);
+    }
+    if (failed != 0)
         throw files::DecodeError(QString::fromUtf8(reason));
     files::Picture picture(width, height);
     for (int y = 0, at = 0; y < picture.height(); ++y)

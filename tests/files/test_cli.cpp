@@ -93,6 +93,7 @@ void TestCli::initTestCase()
     fixtures::write(tmp.filePath("empty.nol"), "");
     fixtures::write(tmp.filePath("magic.mcn"), "TELORIKA_NET MosaiconO\r\n");
     fixtures::write(tmp.filePath("cut.ngg"), files::ngg_bytes(logo::Bitmap::from_bits(s)).left(500));
+    fixtures::write(tmp.filePath("cut.png"), files::png_bytes(logo::Bitmap::from_bits(s)).chopped(30));
     for (const char* fifo : {"fifo.nol", "fifo.bmp"})
         QCOMPARE(::mkfifo(QFile::encodeName(tmp.filePath(QString::fromLatin1(fifo))).constData(), 0600), 0);
 }
@@ -192,6 +193,8 @@ void TestCli::failures_data()
     QTest::newRow("empty file: no logo") << QStringList{"convert", "empty.nol", "x1.nol"} << 1 << "empty.nol: holds no logo";
     QTest::newRow("magic only: no logo") << QStringList{"show", "magic.mcn"} << 1 << "magic.mcn: holds no logo";
     QTest::newRow("damaged NGG") << QStringList{"convert", "cut.ngg", "x1.nol"} << 1 << "cut.ngg: truncated";
+    // The image library's own complaint is not a second line.
+    QTest::newRow("damaged PNG") << QStringList{"convert", "cut.png", "x1.nol"} << 1 << "cut.png: ";
     // Refused as the editor refuses to save it, with the types that can hold it.
     QTest::newRow("a startup logo as NOL") << QStringList{"convert", "startup.nsl", "x1.nol"} << 1
                                            << "startup.nsl: NOL files cannot hold a startup logo of 84 x 48 pixels; "
