@@ -249,7 +249,14 @@ LogoFile decode_logo(QByteArrayView bytes, const Format& type, PictureDecoder pi
 {
     if (type.read)
         return type.read(bytes);
-    // The content decides what a picture is, whatever its name says.
+    // The content decides what a picture is, whatever its name says. The image readers
+    // would fill the rows a cut BMP lacks with whatever memory held.
+    if (const auto cut = bytes::bmp_shortfall(view(bytes)))
+        throw DecodeError(QStringLiteral("truncated: %1 x %2 pixels take %3 bytes, %4 are there")
+                              .arg(cut->width)
+                              .arg(cut->height)
+                              .arg(cut->needed)
+                              .arg(cut->held));
     if (auto plain = read_plain_bmp(bytes))
         return *plain;
     if (!pictures)

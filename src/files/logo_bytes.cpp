@@ -342,6 +342,25 @@ std::optional<Picture> plain_bmp_picture(std::string_view file)
     return out;
 }
 
+std::optional<BmpShortfall> bmp_shortfall(std::string_view file)
+{
+    if (file.size() < 54 || !file.starts_with("BM") || get32(file, 14) < 40)
+        return std::nullopt;
+    const std::int64_t width = static_cast<std::int32_t>(get32(file, 18));
+    const std::int64_t height = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(get32(file, 22))));
+    const std::uint32_t depth = get16(file, 28);
+    const std::uint32_t compression = get32(file, 30);  // rows as they are, or with bit fields
+    const std::uint32_t pixel_data = get32(file, 10);
+    if ((compression != 0 && compression != 3) || width <= 0 || height <= 0 || width > 1 << 16 || height > 1 << 16 ||
+        (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) || pixel_data > file.size())
+        return std::nullopt;
+    const std::size_t needed = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4 * static_cast<std::size_t>(height);
+    const std::size_t held = file.size() - pixel_data;
+    if (held >= needed)
+        return std::nullopt;
+    return BmpShortfall{width, height, needed, held};
+}
+
 std::optional<logo::Bitmap> plain_bmp(std::string_view file)
 {
     const std::optional<Picture> picture = plain_bmp_picture(file);

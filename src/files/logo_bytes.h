@@ -6,6 +6,8 @@
 
 #include "model/logo.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +79,13 @@ std::string mcn_bits(std::string_view file);
 // 14 pixels; no value for anything else (a compressed BMP is left to the picture
 // readers). Rows past the logo's 14 that the file does not hold are clear.
 std::optional<Picture> plain_bmp_picture(std::string_view file);
+// An uncompressed BMP whose header is whole but whose pixels the file does not hold all of:
+// its sides and the bytes its pixels take and are there. No value for anything else.
+struct BmpShortfall {
+    std::int64_t width, height;
+    std::size_t needed, held;
+};
+std::optional<BmpShortfall> bmp_shortfall(std::string_view file);
 std::optional<logo::Bitmap> plain_bmp(std::string_view file);
 
 }  // namespace files::bytes

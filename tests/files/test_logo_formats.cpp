@@ -304,6 +304,12 @@ void TestLogoFormats::malformed_files_are_refused_data()
     QTest::newRow("NPM, truncated") << "b.npm" << npm.chopped(1) << "truncated";
     QTest::newRow("NPM, a text longer than the file") << "c.npm" << npm.left(10) << "truncated";
     QTest::newRow("NPM, height 0") << "d.npm" << with(npm, 12, QByteArray(1, '\0')) << "72 x 0";
+    // A BMP's header is whole, its pixels are not: every depth, with bit fields too.
+    QTest::newRow("BMP, 1 bit, cut short") << "a.bmp" << files::bmp_bytes(sample()).chopped(100) << "truncated";
+    const QImage picture = fixtures::picture(sample_bits(), {84, 48});
+    QTest::newRow("BMP, 24 bits, cut short") << "b.bmp" << fixtures::bmp(picture, 24).chopped(1) << "truncated";
+    QTest::newRow("BMP, 32 bits with bit fields, cut short") << "c.bmp" << fixtures::bmp32(picture, 255).chopped(4000)
+                                                             << "truncated";
     QTest::newRow("PNG, truncated") << "a.png" << files::png_bytes(sample()).left(40) << "";
     QTest::newRow("PNG, no picture") << "b.png" << QByteArray("\x89PNG nothing") << "";
 }
