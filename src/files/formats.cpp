@@ -257,6 +257,9 @@ LogoFile decode_logo(QByteArrayView bytes, const Format& type, PictureDecoder pi
                               .arg(cut->height)
                               .arg(cut->needed)
                               .arg(cut->held));
+    // A cut GIF would show the part never sent as its first colour.
+    if (bytes::gif_cut_short(view(bytes)))
+        throw DecodeError(QStringLiteral("truncated: the file ends before its picture does"));
     if (auto plain = read_plain_bmp(bytes))
         return *plain;
     if (!pictures)

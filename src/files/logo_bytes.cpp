@@ -361,6 +361,46 @@ std::optional<BmpShortfall> bmp_shortfall(std::string_view file)
     return BmpShortfall{width, height, needed, held};
 }
 
+bool gif_cut_short(std::string_view file)
+{
+    if (file.size() < 6 || (!file.starts_with("GIF87a") && !file.starts_with("GIF89a")))
+        return false;
+    const auto byte = [file](std::size_t at) { return static_cast<std::uint8_t>(file[at]); };
+    // A colour table follows where the flags say so: 2^(n+1) entries of three bytes.
+    const auto table = [](std::uint8_t flags) { return flags & 0x80 ? std::size_t{3} << ((flags & 7) + 1) : 0; };
+    // Data sub-blocks, each a length and its bytes, up to an empty one; false where the file ends first.
+    std::size_t at = 0;
+    const auto sub_blocks = [&] {
+        while (at < file.size()) {
+            const std::size_t n = byte(at++);
+            if (n == 0)
+                return true;
+            at += n;
+        }
+        return false;
+    };
+    if (file.size() < 13)
+        return true;
+    at = 13 + table(byte(10));
+    while (at < file.size()) {
+        switch (byte(at)) {
+        case 0x21:  // an extension: its label, then sub-blocks
+            at += 2;
+            if (!sub_blocks())
+                return true;
+            break;
+        case 0x2C:  // the first picture: its descriptor, table, code size and data
+            if (at + 10 > file.size())
+                return true;
+            at += 10 + table(byte(at + 9)) + 1;
+            return !sub_blocks();
+        default:  // the trailer, or something the image readers judge
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<logo::Bitmap> plain_bmp(std::string_view file)
 {
     const std::optional<Picture> picture = plain_bmp_picture(file);

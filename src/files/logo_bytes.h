@@ -86,6 +86,8 @@ struct BmpShortfall {
     std::size_t needed, held;
 };
 std::optional<BmpShortfall> bmp_shortfall(std::string_view file);
+// Whether a GIF ends before its first picture's data does (or before any picture).
+bool gif_cut_short(std::string_view file);
 std::optional<logo::Bitmap> plain_bmp(std::string_view file);
 
 }  // namespace files::bytes

@@ -310,6 +310,12 @@ void TestLogoFormats::malformed_files_are_refused_data()
     QTest::newRow("BMP, 24 bits, cut short") << "b.bmp" << fixtures::bmp(picture, 24).chopped(1) << "truncated";
     QTest::newRow("BMP, 32 bits with bit fields, cut short") << "c.bmp" << fixtures::bmp32(picture, 255).chopped(4000)
                                                              << "truncated";
+    const QByteArray gif = fixtures::Gif(72, 14, {qRgb(255, 255, 255), qRgb(0, 0, 0)})
+                               .frame(fixtures::indices(sample_bits(), 72, 14))
+                               .bytes();
+    QTest::newRow("GIF, cut in its picture's data") << "a.gif" << gif.chopped(100) << "truncated";
+    QTest::newRow("GIF, cut in its colour table") << "b.gif" << gif.left(400) << "truncated";
+    QTest::newRow("GIF, cut in an extension") << "c.gif" << gif.left(13 + 768 + 4) << "truncated";
     QTest::newRow("PNG, truncated") << "a.png" << files::png_bytes(sample()).left(40) << "";
     QTest::newRow("PNG, no picture") << "b.png" << QByteArray("\x89PNG nothing") << "";
 }
