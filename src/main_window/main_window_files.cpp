@@ -98,7 +98,7 @@ bool MainWindow::save_logo(const QString& path, const QString& name)
             const auto& k = logo::kind_info(document_.kind());
             services_.messages->message(
                 this, QMessageBox::Warning, module1_.app_title,
-                QStringLiteral("Cannot save %1\n\nA %2 file cannot hold a %3 of %4 x %5 pixels. Save it as %6.")
+                QStringLiteral("Cannot save %1\n\n%2 files cannot hold a %3 of %4 x %5 pixels. Save it as %6.")
                     .arg(QDir::toNativeSeparators(path), type->type_name().toUpper(),
                          QString::fromLatin1(k.title.data(), static_cast<qsizetype>(k.title.size())).toLower())
                     .arg(bitmap.width())

@@ -262,6 +262,9 @@ private slots:
                 // Refused, naming the types that can; the logo keeps its name.
                 QCOMPARE(messages.size(), std::size_t(1));
                 QVERIFY2(messages[0].text.contains(k.title.data(), Qt::CaseInsensitive), qPrintable(messages[0].text));
+                // "NGG files", never "A NGG file".
+                QVERIFY2(messages[0].text.contains(type->type_name().toUpper() + QStringLiteral(" files cannot hold")),
+                         qPrintable(messages[0].text));
                 QVERIFY2(messages[0].text.contains(QStringLiteral(".nlm, .otb")), qPrintable(messages[0].text));
                 QVERIFY(!messages[0].text.section(QStringLiteral("Save it as"), 1).contains(type->extension));
                 QCOMPARE(form->document().name(), QStringLiteral("start"));
