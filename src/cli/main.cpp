@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,7 +30,8 @@ QString usage()
                "\n"
                "convert  reads IN as Mosaicon opens it and writes OUT as Mosaicon saves it;\n"
                "         IN or OUT may be - for standard input or output. With --out, each IN\n"
-               "         is written into DIR under its own name with the new extension.\n"
+               "         is written into DIR under its own name with the new extension, never\n"
+               "         over another IN.\n"
                "show     prints the logo as 14 lines of 72 characters, '#' set and '.' clear.\n"
                "info     prints each file's type, size, kind and network code, if it has one.\n"
                "\n"
@@ -263,6 +265,21 @@ int each(F&& work)
     }
 }
 
+// A file as the system knows it, whatever name reaches it.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> file_id(const QByteArray& path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 int convert(const std::vector<QByteArray>& args)
 {
     const files::Format* from = nullptr;
@@ -295,15 +312,28 @@ int convert(const std::vector<QByteArray>& args)
     }
     if (!to || names.empty() || std::find(names.begin(), names.end(), "-") != names.end())
         throw Failure{USAGE_ERROR, QStringLiteral("--out DIR needs --to TYPE and files to convert; see mosaicon-cli --help")};
-    int worst = OK;
+    // The files given, as they are before anything is written: a.nol converted into the
+    // folder a.ngg is in would replace a.ngg before it was read.
+    std::vector<std::optional<FileId>> given;
     for (const QByteArray& in : names)
+        given.push_back(file_id(in));
+    int worst = OK;
+    for (std::size_t i = 0; i < names.size(); ++i)
         worst = std::max(worst, each([&] {
+                             const QByteArray& in = names[i];
                              const Opened logo = read_logo(in, from);
                              warn_if_cut(in, logo, from);
                              QByteArray name = in.mid(in.lastIndexOf('/') + 1);
                              if (const qsizetype dot = name.lastIndexOf('.'); dot > 0)
                                  name.truncate(dot);
-                             write_logo(*folder + '/' + name + '.' + to->type_name().toLatin1(), to, logo, in);
+                             const QByteArray out = *folder + '/' + name + '.' + to->type_name().toLatin1();
+                             if (const auto target = file_id(out); target && target != given[i] &&
+                                                                   std::find(given.begin(), given.end(), target) != given.end())
+                                 throw Failure{FILE_FAILED,
+                                               QStringLiteral("not written: %1 is another of the files to convert")
+                                                   .arg(QFile::decodeName(out)),
+                                               in};
+                             write_logo(out, to, logo, in);
                          }));
     return worst;
 }

@@ -71,6 +71,7 @@ private slots:
     void standard_input_and_output_data();
     void standard_input_and_output();
     void batch_converts_into_a_folder();
+    void batch_never_replaces_another_file_given();
     void info_describes_each_file();
     void a_killed_convert_leaves_no_stray_temporary();
 };
@@ -326,6 +327,21 @@ void TestCli::batch_converts_into_a_folder()
     // a.gif came last and took the name a.nlm: the picture read as the editor opens it.
     QCOMPARE(cli({"convert", "--to", "ngg", "--out", "batch", "a.nol"}, tmp.path()).code, 0);
     QCOMPARE(fixtures::read(tmp.filePath("batch/a.ngg")), files::ngg_bytes(s));
+}
+
+void TestCli::batch_never_replaces_another_file_given()
+{
+    // x.nol converted into its own folder would replace x.ngg before x.ngg was read.
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("own")));
+    const QString folder = tmp.filePath(QStringLiteral("own"));
+    const logo::Bitmap s = logo::Bitmap::from_bits(fixtures::sample_bits());
+    fixtures::write(folder + QStringLiteral("/x.nol"), files::nol_bytes(logo::Bitmap::from_bits(fixtures::only({{1, 1}}))));
+    fixtures::write(folder + QStringLiteral("/x.ngg"), fixtures::read(tmp.filePath("gammu.ngg")));
+    const Run r = cli({"convert", "--to", "ngg", "--out", ".", "x.nol", "x.ngg"}, folder);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err == "mosaicon-cli: x.nol: not written: ./x.ngg is another of the files to convert\n", r.err.constData());
+    // x.ngg itself is written again, with its own logo.
+    QCOMPARE(fixtures::read(folder + QStringLiteral("/x.ngg")), files::ngg_bytes(s));
 }
 
 void TestCli::info_describes_each_file()
