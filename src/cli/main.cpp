@@ -211,11 +211,16 @@ void warn_if_cut(const QByteArray& name, const Opened& logo, const files::Format
                          .arg(logo.bitmap.height()));
 }
 
-// The editor's refusal to save a kind in a type that cannot hold it, about the file it came from.
-void check_holds(const QByteArray& in, const files::Format& type, const Opened& logo)
+// The kind the logo is written as, or the editor's refusal to save a kind in a type that
+// cannot hold it, about the file it came from. Operator and caller logos are one 72 x 14
+// picture: a conversion between their types takes the kind the type holds, as the peers'
+// converters do.
+files::Kind kind_to_write(const QByteArray& in, const files::Format& type, const Opened& logo)
 {
     if (files::type_holds(type, logo.kind, logo.bitmap.size()))
-        return;
+        return files::file_kind(logo.kind);
+    if (logo.bitmap.size() == logo::Size{} && files::type_holds(type, logo::Kind::operator_logo, logo.bitmap.size()))
+        return files::file_kind(logo::Kind::operator_logo);
     const std::string_view title = logo::kind_info(logo.kind).title;
     throw Failure{FILE_FAILED,
                   QStringLiteral("%1 files cannot hold a %2 of %3 x %4 pixels; write it as %5")
@@ -229,12 +234,10 @@ void check_holds(const QByteArray& in, const files::Format& type, const Opened& 
 // The editor's save: the type by the name, unless `to` names it.
 void write_logo(const QByteArray& arg, const files::Format* to, const Opened& logo, const QByteArray& in)
 {
-    const files::Kind kind = files::file_kind(logo.kind);
     if (arg == "-") {
         if (!to)
             throw Failure{USAGE_ERROR, QStringLiteral("standard output needs --to TYPE")};
-        check_holds(in, *to, logo);
-        const QByteArray bytes = to->write(logo.bitmap, kind);
+        const QByteArray bytes = to->write(logo.bitmap, kind_to_write(in, *to, logo));
         if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
                 static_cast<std::size_t>(bytes.size()) ||
             std::fflush(stdout) != 0)
@@ -245,8 +248,7 @@ void write_logo(const QByteArray& arg, const files::Format* to, const Opened& lo
     const files::Format* type = to ? to : files::format_for_writing(path.text());
     if (!type)
         throw Failure{USAGE_ERROR, QStringLiteral("not a logo type Mosaicon writes (%1)").arg(files::extension_list(true)), arg};
-    check_holds(in, *type, logo);
-    files::write_file(path, type->write(logo.bitmap, kind));
+    files::write_file(path, type->write(logo.bitmap, kind_to_write(in, *type, logo)));
 }
 
 // Runs one file's work; the exit status it earns, its failure reported.

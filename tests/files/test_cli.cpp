@@ -143,6 +143,9 @@ void TestCli::convert_writes_as_the_editor_saves_data()
     QTest::newRow("a caller logo stays one") << "gammu.ngg" << "o11.nlm"
                                              << files::nlm_bytes(logo::Bitmap::from_bits(s), files::Kind::caller_logo)
                                              << QByteArray();
+    // Between the 72 x 14 kinds the type decides, both ways.
+    QTest::newRow("a caller logo to NOL") << "gammu.ngg" << "o14.nol" << files::nol_bytes(logo::Bitmap::from_bits(s))
+                                         << QByteArray();
     // A file that states a larger kind keeps it in its own size, as the editor opens it.
     const logo::Bitmap startup = larger_sample({84, 48}, {{80, 20}, {83, 47}});
     QTest::newRow("a startup logo stays one, 84 x 48") << "startup.nlm" << "o12.otb" << files::otb_bytes(startup) << QByteArray();
