@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -148,14 +150,19 @@ void PhoneLine::write_paced(const fbus::Bytes& bytes)
     // Ten bits to the byte on the cable: start, eight data, stop.
     const std::size_t chunk = options_.baud ? 8 : bytes.size();
     const auto deadline = fbus::Clock::now() + WRITE_PATIENCE;
+    // Each chunk's time is counted from the first byte on, so that a sleep that ends late
+    // is made up for by the next rather than adding up over a long reply.
+    auto sent_until = fbus::Clock::now();
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t n = std::min(chunk, bytes.size() - done);
         const ssize_t written = ::write(master_, bytes.data() + done, n);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
-            if (options_.baud)
-                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::size_t>(written) * 10'000'000 / options_.baud));
+            if (options_.baud) {
+                sent_until += std::chrono::nanoseconds(static_cast<std::int64_t>(written) * 10'000'000'000 / options_.baud);
+                std::this_thread::sleep_until(sent_until);
+            }
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
