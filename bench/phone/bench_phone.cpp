@@ -2,8 +2,8 @@
 // 115,200 baud: the time of a download, an upload and an SMS send with the link open
 // (and of a startup logo's download and upload),
 // the share of it beyond the bytes on the wire, and the longest stall of the window's
-// event loop meanwhile, seen by a timer that ticks every 5 ms. The bytes are counted
-// by a relay between the library and the phone.
+// event loop meanwhile, seen by a timer that ticks every 5 ms. The wire time is
+// measured by a relay between the library and the phone.
 #include "main_window/main_window.h"
 #include "phone/link/gammu_link.h"
 #include "phone/link/worker_link.h"
@@ -19,7 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,7 +39,10 @@ constexpr double BITS_PER_BYTE = 10;  // start, 8 data, stop
 constexpr int ROUNDS = 5;
 
 // A pseudo-terminal for the library whose bytes are copied to and from the phone's
-// device, and counted.
+// device. The phone sends at the cable's speed itself; the relay holds the computer's
+// bytes to it as well, each direction on its own as on a real cable, so that what a
+// command takes beyond the wire time is the program's and the library's own. The wire
+// time is the time the cable carries bytes either way, both ways at once counted once.
 class CountingRelay {
 public:
     explicit CountingRelay(const std::string& phone_device)
@@ -56,35 +62,67 @@ public:
             ::cfmakeraw(&t);
             ::tcsetattr(fd, TCSANOW, &t);
         }
-        thread_ = std::thread([this] { copy(); });
+        to_phone_ = std::thread([this] { copy(master_, phone_, true); });
+        from_phone_ = std::thread([this] { copy(phone_, master_, false); });
     }
     ~CountingRelay()
     {
         stop_ = true;
-        thread_.join();
+        to_phone_.join();
+        from_phone_.join();
         ::close(keep_open_);
         ::close(phone_);
         ::close(master_);
     }
     const std::string& device() const { return device_; }
-    long bytes() const { return bytes_; }
+    double wire_ms() const
+    {
+        std::lock_guard lock(mutex_);
+        return std::chrono::duration<double, std::milli>(busy_).count();
+    }
 
 private:
-    void copy()
+    using Clock = std::chrono::steady_clock;
+
+    void copy(int from, int to, bool paced)
     {
+        const auto byte_time = std::chrono::nanoseconds(static_cast<long>(BITS_PER_BYTE / BAUD * 1e9));
+        auto line_free = Clock::now();  // when this direction has sent what it was given
         char buffer[4096];
         while (!stop_) {
-            pollfd fds[2] = {{master_, POLLIN, 0}, {phone_, POLLIN, 0}};
-            if (::poll(fds, 2, 20) <= 0)
+            pollfd fd{from, POLLIN, 0};
+            if (::poll(&fd, 1, 20) <= 0 || !(fd.revents & POLLIN))
                 continue;
-            for (int i = 0; i < 2; ++i)
-                if (fds[i].revents & POLLIN) {
-                    const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-                    if (n > 0) {
-                        bytes_ += n;
-                        (void)!::write(i == 0 ? phone_ : master_, buffer, static_cast<std::size_t>(n));
-                    }
+            const ssize_t n = ::read(from, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            const auto start = std::max(line_free, Clock::now());
+            line_free = start + byte_time * n;
+            carried(start, line_free);
+            // The computer's bytes leave on a schedule, so that a sleep ending late is made
+            // up for by the next one.
+            auto sent = start;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t chunk = paced ? std::min<ssize_t>(8, n - done) : n - done;
+                if (paced) {
+                    sent += byte_time * chunk;
+                    std::this_thread::sleep_until(sent);
                 }
+                const ssize_t written = ::write(to, buffer + done, static_cast<std::size_t>(chunk));
+                if (written <= 0)
+                    break;
+                done += written;
+            }
+        }
+    }
+    // The cable is busy from `start` to `end` in one direction.
+    void carried(Clock::time_point start, Clock::time_point end)
+    {
+        std::lock_guard lock(mutex_);
+        start = std::max(start, busy_until_);
+        if (end > start) {
+            busy_ += end - start;
+            busy_until_ = end;
         }
     }
 
@@ -92,9 +130,11 @@ private:
     int phone_ = -1;
     int keep_open_ = -1;
     std::string device_;
-    std::thread thread_;
+    std::thread to_phone_, from_phone_;
     std::atomic<bool> stop_{false};
-    std::atomic<long> bytes_{0};
+    mutable std::mutex mutex_;
+    Clock::duration busy_{};
+    Clock::time_point busy_until_{};
 };
 
 // The longest gap between the ticks of a 5 ms timer.
@@ -164,13 +204,13 @@ int main(int argc, char** argv)
             });
         messages.clear();
         stalls.reset();
-        const long bytes_before = relay.bytes();
+        const double wire_before = relay.wire_ms();
         const double start = now_ms();
         QTest::mouseClick(child<ImageButton>(form, button), Qt::LeftButton);
         const double elapsed = now_ms() - start;
         figures.stall.push_back(stalls.longest());
         figures.total.push_back(elapsed);
-        figures.wire.push_back(static_cast<double>(relay.bytes() - bytes_before) * BITS_PER_BYTE / BAUD * 1000);
+        figures.wire.push_back(relay.wire_ms() - wire_before);
         const bool sms_ok = !messages.empty() && messages.back().title == QStringLiteral("Mosaicon");
         if ((std::string(button) == "send") != sms_ok || (!sms_ok && !messages.empty())) {
             std::fprintf(stderr, "%s failed: %s\n", button, qPrintable(messages.empty() ? QString() : messages.back().text));
