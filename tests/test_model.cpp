@@ -222,6 +222,19 @@ private slots:
         QVERIFY(Bitmap(72, 28) != Bitmap());
         QCOMPARE((Bitmap(72, 28) ^ Bitmap()).count(), 72 * 28);
         QCOMPARE((Bitmap(72, 28) ^ Bitmap()).size(), (Size{72, 28}));
+        // The set pixels one by one in rows, across the words' edges, and none of the
+        // bits past the last pixel.
+        Bitmap spots(84, 48);
+        const std::vector<std::pair<int, int>> set{{63, 0}, {64, 0}, {83, 1}, {0, 2}, {43, 45}, {83, 47}};
+        for (auto [x, y] : set)
+            spots.set_pixel(x, y);
+        std::vector<std::pair<int, int>> seen;
+        spots.for_each_set([&](int x, int y) { seen.emplace_back(x, y); });
+        QVERIFY(seen == set);
+        spots.invert();
+        int visited = 0;
+        spots.for_each_set([&](int x, int y) { visited += spots.pixel(x, y) ? 1 : 1000; });
+        QCOMPARE(visited, 84 * 48 - int(set.size()));
         Bitmap b(72, 28);
         b |= startup;  // only what lies on it
         QVERIFY(b.empty());

@@ -62,6 +62,48 @@ private slots:
         QCOMPARE(grid.cell_rect(1, 0).height(), 6);
     }
 
+    void each_cell_is_painted_in_its_colour_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::newRow("with grid lines") << true;
+        QTest::newRow("without") << false;
+    }
+    void each_cell_is_painted_in_its_colour()
+    {
+        // Cells of one colour side by side are painted together: a run must stop at a
+        // cell of another colour and keep the lines between its cells.
+        QFETCH(bool, lines);
+        const logo::Colour red = 0x0000FF;
+        const std::vector<std::string> rows{"##..#rr##", ".#r#r#r#.", "rrrr#####", "........."};
+        GridControl grid;
+        grid.set_rows(static_cast<int>(rows.size()));
+        grid.set_cols(9);
+        grid.set_cell_size(90);
+        grid.set_back_colour(Qt::green);
+        grid.set_grid_colour(Qt::gray);
+        grid.set_grid_lines(lines);
+        for (int r = 0; r < grid.rows(); ++r)
+            for (int c = 0; c < grid.cols(); ++c) {
+                const char cell = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                grid.set_cell_colour(r, c, cell == '#' ? logo::SET_COLOUR : cell == 'r' ? red : 0);
+            }
+        grid.resize(grid.sizeHint());
+        const QImage shot = grid.grab().toImage();
+        for (int r = 0; r < grid.rows(); ++r)
+            for (int c = 0; c < grid.cols(); ++c) {
+                const char cell = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                const QColor colour = cell == '#' ? QColor(0, 0, 1) : cell == 'r' ? QColor(Qt::red) : QColor(Qt::green);
+                const QRect area = grid.cell_rect(r, c);
+                QVERIFY(area.width() >= 3);
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const bool line = lines && (x == area.right() || y == area.bottom());
+                        QVERIFY2(shot.pixel(x, y) == (line ? QColor(Qt::gray) : colour).rgb(),
+                                 qPrintable(QStringLiteral("cell %1,%2 at %3,%4").arg(r).arg(c).arg(x).arg(y)));
+                    }
+            }
+    }
+
     void current_cell_changes_signal_cell_entered()
     {
         GridControl grid;

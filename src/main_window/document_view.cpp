@@ -39,9 +39,7 @@ void DocumentView::paint(const logo::Bitmap& changed)
         std::optional<RedrawOff> off;
         if (bulk)
             off.emplace(*grid);
-        for (int y = 0; y < changed.height(); ++y)
-            for (int x = 0; x < changed.width(); ++x)
-                if (changed.pixel(x, y))
-                    grid->set_cell_colour(y, x, now.pixel(x, y) ? logo::SET_COLOUR : 0);
+        changed.for_each_set(
+            [&](int x, int y) { grid->set_cell_colour(y, x, now.pixel(x, y) ? logo::SET_COLOUR : 0); });
     }
 }

@@ -4,6 +4,7 @@
 
 #include "model/logo_kind.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -106,6 +107,17 @@ public:
     friend Bitmap operator^(const Bitmap& a, const Bitmap& b);
     bool empty() const;
     int count() const;
+    // Calls f(x, y) for each set pixel, row by row, at a cost that follows the set pixels
+    // rather than the logo's size.
+    template <class F>
+    void for_each_set(F f) const
+    {
+        for (std::size_t i = 0; i < words_.size(); ++i)
+            for (std::uint64_t w = words_[i]; w != 0; w &= w - 1) {
+                const int k = static_cast<int>(i * 64) + std::countr_zero(w);
+                f(k % width_, k / width_);
+            }
+    }
 
     bool operator==(const Bitmap&) const = default;
 

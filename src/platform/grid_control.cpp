@@ -265,17 +265,22 @@ void GridControl::paintEvent(QPaintEvent* e)
     if (c1 < 0)
         c1 = cols_ - 1;
 
-    // One fill for the background, one line per row and column, and a fill for
-    // each cell with a colour of its own: painting stays cheap when few cells are set.
+    // One fill for the background, one line per row and column, and a fill for each
+    // run of cells of one colour in a row: painting stays cheap when few cells are set,
+    // and when many are, as a logo's set pixels mostly lie side by side.
     const QRect cells_area(QPoint(col_edge_[static_cast<std::size_t>(c0)], row_edge_[static_cast<std::size_t>(r0)]),
                            QPoint(col_edge_[static_cast<std::size_t>(c1) + 1] - 1,
                                   row_edge_[static_cast<std::size_t>(r1) + 1] - 1));
     p.fillRect(cells_area & area, back_);
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
+        for (int c = c0; c <= c1;) {
             const logo::Colour colour = cells_[static_cast<std::size_t>(index(r, c))];
+            int end = c + 1;
+            while (end <= c1 && cells_[static_cast<std::size_t>(index(r, end))] == colour)
+                ++end;
             if (colour != 0)
-                p.fillRect(cell_rect(r, c), to_qcolor(colour));
+                p.fillRect(cell_rect(r, c).united(cell_rect(r, end - 1)), to_qcolor(colour));
+            c = end;
         }
     // Grid lines run along each cell's right and bottom edge.
     for (int c = c0; c <= c1 && grid_lines_; ++c) {
