@@ -15,7 +15,7 @@ QString replace_extension(const QString& text, QLatin1StringView found, QLatin1S
 }
 }  // namespace
 
-SaveDialog::SaveDialog(const QString& name, const QString& folder, QWidget* parent)
+SaveDialog::SaveDialog(const QString& name, const QString& folder, QWidget* parent, logo::Kind kind, logo::Size size)
     : QDialog(parent), types_(files::written_formats())
 {
     using dialog_look::place;
@@ -49,7 +49,7 @@ SaveDialog::SaveDialog(const QString& name, const QString& folder, QWidget* pare
     connect(save_button_, &QAbstractButton::clicked, this, &SaveDialog::save_clicked);
     connect(name_box_, &QLineEdit::returnPressed, this, &SaveDialog::save_clicked);
 
-    load(name, folder);
+    load(name, folder, kind, size);
 }
 
 void SaveDialog::choose_type(int index)
@@ -66,7 +66,7 @@ int SaveDialog::index_of(QLatin1StringView extension) const
     return 0;
 }
 
-void SaveDialog::load(QString name, const QString& folder)
+void SaveDialog::load(QString name, const QString& folder, logo::Kind kind, logo::Size size)
 {
     choose_type(0);
     if (name.isEmpty())
@@ -78,6 +78,14 @@ void SaveDialog::load(QString name, const QString& folder)
             name = replace_extension(name, f->extension, f->saved_as);
             choose_type(index_of(f->saved_as));
         }
+    }
+    // Saving would be refused: NLM holds every kind and size and names the kind.
+    const files::Format* offered = types_[static_cast<std::size_t>(type_list_->currentIndex())];
+    if (!files::type_holds(*offered, kind, size)) {
+        const QLatin1StringView nlm(".nlm");
+        if (files::holds(name, offered->extension))
+            name = replace_extension(name, offered->extension, nlm);
+        choose_type(index_of(nlm));
     }
     folder_list_->set_path(folder);
     name_box_->setText(name);

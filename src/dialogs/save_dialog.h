@@ -14,7 +14,9 @@ class SaveDialog : public QDialog {
     Q_OBJECT
 public:
     // Offers `name` (renamed to a type the program writes) in `folder`; the caller saves.
-    SaveDialog(const QString& name, const QString& folder, QWidget* parent = nullptr);
+    // A logo of a kind and size the name's type cannot hold is offered as NLM.
+    SaveDialog(const QString& name, const QString& folder, QWidget* parent = nullptr,
+               logo::Kind kind = logo::Kind::operator_logo, logo::Size size = {});
 
     struct Choice {
         QString path;  // completed with the chosen type's extension
@@ -25,7 +27,7 @@ public:
     const std::optional<Choice>& chosen() const { return chosen_; }
 
 private:
-    void load(QString name, const QString& folder);
+    void load(QString name, const QString& folder, logo::Kind kind, logo::Size size);
     void drive_changed();
     void folder_changed();
     void type_chosen();

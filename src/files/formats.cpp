@@ -91,8 +91,8 @@ std::span<const Format> formats()
          [](const logo::Bitmap& b, Kind) { return wbmp_bytes(b); }},
         {".xpm"_L1, "XPM files"_L1, "XPM filetype"_L1, {}, false, read_xpm, [](const logo::Bitmap& b, Kind) { return xpm_bytes(b); }},
         {".png"_L1, "PNG files"_L1, "PNG filetype"_L1, {}, true, nullptr, [](const logo::Bitmap& b, Kind) { return png_bytes(b); }},
-        {".nsl"_L1, "NSL files"_L1, {}, {}, false, read_nsl, nullptr},
-        {".npm"_L1, "NPM files"_L1, {}, {}, false, read_npm, nullptr},
+        {".nsl"_L1, "NSL files"_L1, {}, ".nlm"_L1, false, read_nsl, nullptr},
+        {".npm"_L1, "NPM files"_L1, {}, ".nlm"_L1, false, read_npm, nullptr},
     };
     return table;
 }

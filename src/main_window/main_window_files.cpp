@@ -138,7 +138,7 @@ void MainWindow::save_file()
     const auto pass = gate_.enter();
     if (!pass)
         return;
-    SaveDialog dialog(document_.name(), module1_.last_dir, this);
+    SaveDialog dialog(document_.name(), module1_.last_dir, this, document_.kind(), document_.bitmap().size());
     services_.modal->run(dialog);
     if (const auto chosen = dialog.chosen()) {
         repaint();

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -284,6 +286,58 @@ private slots:
             QVERIFY2(messages.empty(), qPrintable(name));
             views_agree();
         }
+    }
+
+    void the_save_dialog_offers_a_type_that_holds_the_kind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("saved");
+        const int startup = int(Kind::startup_logo), caller = int(Kind::caller_logo);
+        QTest::newRow("new startup logo") << startup << "new_logo" << "new_logo" << "NLM filetype" << "new_logo.nlm";
+        QTest::newRow("startup logo from gammu") << startup << "startup.nsl" << "startup.nlm" << "NLM filetype"
+                                                 << "startup.nlm";
+        QTest::newRow("picture message from netpbm") << int(Kind::picture_message) << "party.npm" << "party.nlm"
+                                                     << "NLM filetype" << "party.nlm";
+        QTest::newRow("caller group from the phone") << caller << "from_phone" << "from_phone" << "NLM filetype"
+                                                     << "from_phone.nlm";
+        QTest::newRow("caller group under an operator logo's name") << caller << "group.NOL" << "group.nlm"
+                                                                    << "NLM filetype" << "group.nlm";
+        QTest::newRow("caller group in its own type") << caller << "group.ngg" << "group.ngg" << "NGG filetype"
+                                                      << "group.ngg";
+        QTest::newRow("startup logo as a picture") << startup << "boot.png" << "boot.png" << "PNG filetype" << "boot.png";
+        QTest::newRow("operator logo as ever") << int(Kind::operator_logo) << "new_logo" << "new_logo" << "NOL filetype"
+                                               << "new_logo.nol";
+    }
+    void the_save_dialog_offers_a_type_that_holds_the_kind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, type);
+        QFETCH(QString, saved);
+        const logo::KindInfo& k = logo::kind_info(Kind(kind));
+        QTemporaryDir dir;
+        module1->last_dir = dir.path();
+        Bitmap drawn(k.width, k.height);
+        drawn.set_pixel(k.width - 1, k.height - 1);
+        form->document().replace(QStringLiteral("Start"), drawn, name, QString(), Kind(kind));
+        // Saved as offered, without a word: no refusal that the type cannot hold it.
+        scripts.push_back([&](QDialog& d) {
+            QCOMPARE(child<QLineEdit>(d, "Text1")->text(), shown);
+            QCOMPARE(child<QComboBox>(d, "Combo1")->currentText(), type);
+            QTest::mouseClick(child<QWidget>(d, "save_b"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QWidget>(*form, "savelogo"), Qt::LeftButton);
+        QVERIFY2(messages.empty(), messages.empty() ? "" : qPrintable(messages[0].text));
+        QCOMPARE(form->document().name(), saved);
+        // And it opens again as that logo.
+        form->document().replace(QStringLiteral("Start"), Bitmap(k.width, k.height), "start", QString(), Kind(kind));
+        QVERIFY(form->open_logo(dir.filePath(saved), saved));
+        QCOMPARE(int(form->document().kind()), kind);
+        QCOMPARE(logo(), drawn);
     }
 
     void phone_tools_files_open_as_their_kind()
