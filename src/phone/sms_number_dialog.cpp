@@ -33,6 +33,7 @@ SmsNumberDialog::SmsNumberDialog(QWidget* owner) : QDialog(owner)
     message_text_->setMaxLength(MAX_MESSAGE_TEXT);
     text_label_->hide();
     message_text_->hide();
+    setTabOrder(number_, message_text_);
 
     connect(ok_button_, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(cancel_button_, &QAbstractButton::clicked, this, &SmsNumberDialog::reject);
@@ -49,7 +50,15 @@ void SmsNumberDialog::ask_message_text(bool asked, const QString& text)
     text_label_->setVisible(asked);
     message_text_->setVisible(asked);
     message_text_->setText(text.left(MAX_MESSAGE_TEXT));
-    setFixedSize(twips_to_px(5205), twips_to_px(asked ? 1440 : 1080));
+    // The text is asked under the number, the note and the buttons moving down below it;
+    // unasked, its row waits hidden below them all.
+    const int below = asked ? TEXT_ROW : 0;
+    text_label_->move(twips_to_px(60), twips_to_px(asked ? 75 + TEXT_ROW : 1065));
+    message_text_->move(twips_to_px(1830), twips_to_px(asked ? 30 + TEXT_ROW : 1020));
+    models_->move(twips_to_px(60), twips_to_px(525 + below));
+    cancel_button_->move(twips_to_px(2895), twips_to_px(555 + below));
+    ok_button_->move(twips_to_px(4005), twips_to_px(540 + below));
+    setFixedSize(twips_to_px(5205), twips_to_px(1080 + below));
 }
 
 QString SmsNumberDialog::message_text() const { return message_text_->isHidden() ? QString() : message_text_->text(); }

@@ -1,5 +1,5 @@
 // The number dialog ("Form3"): asks for the number to send the logo to, and for a
-// picture message also its text, in a row of its own below the buttons.
+// picture message also its text, in a row of its own under the number.
 #pragma once
 
 #include <QDialog>
@@ -31,6 +31,7 @@ public slots:
     void reject() override;
 
 private:
+    static constexpr int TEXT_ROW = 390;  // twips: the message text's row, the rest below it
     QLabel* prompt_ = nullptr;      // "Label1", index 0
     QLineEdit* number_ = nullptr;   // "Text1"
     QLabel* models_ = nullptr;      // "Label1", index 1

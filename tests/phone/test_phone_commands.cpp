@@ -750,6 +750,12 @@ private slots:
         e->scripts.push_back([](QDialog& d) {
             auto* text = child<QLineEdit>(d, "Text2");
             QVERIFY(text->isVisible());
+            // Asked under the number, before the note and the buttons that end the dialog.
+            const QRect ok = child<ImageButton>(d, "ok_b")->geometry();
+            QVERIFY(text->y() > child<QLineEdit>(d, "Text1")->geometry().bottom());
+            QVERIFY(text->geometry().bottom() < ok.top());
+            QVERIFY(text->geometry().bottom() < child<ImageButton>(d, "cancel_b")->y());
+            QVERIFY(d.rect().contains(ok));
             QTest::keyClicks(text, QStringLiteral("See you at 8!"));
             QTest::keyClicks(child<QLineEdit>(d, "Text1"), QStringLiteral("555"));
             QTest::mouseClick(child<ImageButton>(d, "ok_b"), Qt::LeftButton);
@@ -770,6 +776,7 @@ private slots:
         e->scripts.push_back([](QDialog& d) {
             QVERIFY(child<QLineEdit>(d, "Text2")->isHidden());
             QCOMPARE(d.height(), twips_to_px(1080));
+            QCOMPARE(child<ImageButton>(d, "ok_b")->geometry(), twips_rect(4005, 540, 990, 360));
             QTest::mouseClick(child<ImageButton>(d, "cancel_b"), Qt::LeftButton);
         });
         e->send();
