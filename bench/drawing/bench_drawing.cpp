@@ -1,5 +1,5 @@
 // Prints the cost of the drawing tools: a line or rectangle dragged over the editing grid,
-// per pointer move with its live outline repainted; and of importing a 4000 x 3000
+// per pointer move with its live outline repainted, on an operator and a startup logo; and of importing a 4000 x 3000
 // photo: decoding, fitting into 72 x 14 (once per choice of fit) and, the figure that
 // must stay within a frame, the import dialog's new logo for one step of the threshold
 // slider with its repaint. CPU times are this thread's own.
@@ -53,11 +53,11 @@ void drags(MainWindow& form, const char* tool)
         QCoreApplication::processEvents();
         const double t0 = now_ms(CLOCK_THREAD_CPUTIME_ID);
         for (int k = 1; k <= 100; ++k) {
-            mouse(grid, QEvent::MouseMove, (k / 3) % 14, (k * 5) % 72, Qt::NoButton, Qt::LeftButton);
+            mouse(grid, QEvent::MouseMove, (k / 3) % grid->rows(), (k * 5) % grid->cols(), Qt::NoButton, Qt::LeftButton);
             QCoreApplication::processEvents();
         }
         per_move.push_back((now_ms(CLOCK_THREAD_CPUTIME_ID) - t0) / 100);
-        mouse(grid, QEvent::MouseButtonRelease, 13, 71, Qt::LeftButton, Qt::NoButton);
+        mouse(grid, QEvent::MouseButtonRelease, grid->rows() - 1, grid->cols() - 1, Qt::LeftButton, Qt::NoButton);
         QCoreApplication::processEvents();
     }
     const Stats s = stats(per_move);
@@ -87,6 +87,11 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(&form))
             return 1;
         std::printf("a drag of 100 pointer moves over the editing grid, outline repainted after each move\n");
+        for (const char* tool : {"tool_line", "tool_rectangle", "tool_ellipse", "tool_pencil"})
+            drags(form, tool);
+        form.findChild<QAction*>(QStringLiteral("kind_startup"))->trigger();
+        QCoreApplication::processEvents();
+        std::printf("the same on an 84 x 48 startup logo\n");
         for (const char* tool : {"tool_line", "tool_rectangle", "tool_ellipse", "tool_pencil"})
             drags(form, tool);
     }
