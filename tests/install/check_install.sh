@@ -106,9 +106,10 @@ OPENER
 chmod +x "$tmp/opener/xdg-open"
 
 # Xvfb names its display once it listens; the editor starts only once the display
-# answers, and an Xvfb that went away while starting is started again.
+# answers, and an Xvfb that went away while starting is started again. It must not
+# reset when the check of it disconnects: the editor connecting then is refused.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>>"$tmp/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>>"$tmp/xvfb.log" &
   local xvfb=$!
   pids+=("$xvfb")
   for _ in $(seq 100); do
