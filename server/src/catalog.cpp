@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -46,14 +47,22 @@ bool read_pixels(std::string_view hex, std::uint8_t* pixels)
     return bad < 16;
 }
 
+// Both digits of every byte, so that a page's 25 logos take one look-up a byte.
+constexpr std::array<char, 512> HEX_PAIRS = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        pairs[2 * b] = digits[b >> 4];
+        pairs[2 * b + 1] = digits[b & 15];
+    }
+    return pairs;
+}();
+
 void append_hex(std::string& out, const std::uint8_t* pixels)
 {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
     char hex[protocol::HEX_FIELD];
-    for (std::size_t i = 0; i < PIXEL_BYTES; ++i) {
-        hex[2 * i] = DIGITS[pixels[i] >> 4];
-        hex[2 * i + 1] = DIGITS[pixels[i] & 15];
-    }
+    for (std::size_t i = 0; i < PIXEL_BYTES; ++i)
+        std::memcpy(hex + 2 * i, &HEX_PAIRS[2 * std::size_t{pixels[i]}], 2);
     out.append(hex, sizeof hex);
 }
 
