@@ -266,6 +266,17 @@ public:
         }
     }
 
+    // What the server sends first, once something comes or the time is up.
+    std::string read_some(std::chrono::milliseconds limit = std::chrono::seconds(5)) const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0)
+            return {};
+        char buf[4096];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    }
+
     // The server has closed its side: the next read ends at once.
     bool closed_by_server() const
     {

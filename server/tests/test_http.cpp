@@ -757,16 +757,23 @@ TEST_P(HttpLayerTest, ConnectionsAndRequestsPerClientAreLimited)
     client_.reset();
 
     {
+        // Each held connection is answered, and so counted, before the next opens: the
+        // network threads could otherwise take them from the queue in either order.
         std::vector<Socket> held;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             held.emplace_back(port());
+            ASSERT_TRUE(held.back().send("GET /down.php?od_poz=0&cat=Love HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+            EXPECT_TRUE(held.back().read_some().starts_with("HTTP/1.1 200 ")) << "connection " << i;
+        }
         const Socket over(port());
         const std::string refusal = over.read_all();
         EXPECT_TRUE(refusal.starts_with("HTTP/1.1 503 ")) << refusal;
         EXPECT_TRUE(refusal.ends_with("too many connections from this address\n")) << refusal;
         EXPECT_NE(log().find("127.0.0.1 cut off: too many connections"), std::string::npos) << log();
     }
-    // Once those are closed a new connection is served again.
+    // Once those are closed a new connection is served again. The three requests' tokens
+    // come back first (a burst of 10 at 5 a second), so the burst below starts full.
+    std::this_thread::sleep_for(2s);
     httplib::Client c("127.0.0.1", port());
     c.set_keep_alive(true);
     std::optional<httplib::Result> first;
