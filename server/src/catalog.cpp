@@ -293,8 +293,8 @@ void Catalog::begin_load(std::size_t about)
     fresh->reserve(about);
     std::unique_lock lock(mutex_);
     std::swap(state_, fresh);
-    pending_rows_.clear();
-    pending_counts_.clear();
+    // Changes told before the load began stay pending: the loader's snapshot may have been
+    // taken before they were committed. Applied twice, they change nothing.
     {
         std::lock_guard load_lock(load_mutex_);
         load_ = Load::running;

@@ -135,6 +135,29 @@ TEST(CatalogLoad, APageAskedBeforeItsFirstPageCameIsAnsweredWhenItComes)
     EXPECT_EQ(early.get(), expected_page(rows, 1, 0));
 }
 
+TEST(CatalogLoad, ChangesBeforeTheLoadHasBegunAreAppliedAtItsEnd)
+{
+    // An upload and a use answered while the loader has taken its snapshot but not yet
+    // begun: the rows it reads know neither.
+    const auto rows = collection();
+    Catalog catalog;
+    const LogoRow upload = row(200, 0, 3, 5000);
+    catalog.apply({upload});
+    catalog.raise_count(rows[1].name, 50);
+    catalog.begin_load(rows.size());
+    for (const auto& r : rows)
+        catalog.load(r);
+    catalog.end_load();
+
+    auto expected = rows;
+    expected.push_back(upload);
+    expected[1].count = 50;
+    EXPECT_EQ(catalog.size(), expected.size());
+    for (int category = 0; category < 2; ++category)
+        for (std::int64_t offset = 0; offset < 60; offset += 25)
+            EXPECT_EQ(catalog.page(category, offset), expected_page(expected, category, offset));
+}
+
 TEST(CatalogLoad, ChangesDuringALoadAreAppliedAtItsEnd)
 {
     auto rows = collection();
