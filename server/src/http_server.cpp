@@ -35,6 +35,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+// Sockets keep their loop's executor type: the type-erased default copies and
+// destroys an executor on every read, write and deadline.
+using LoopExecutor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, LoopExecutor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, LoopExecutor>;
+using Stream = beast::basic_stream<tcp, LoopExecutor>;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -220,7 +226,7 @@ std::optional<std::string> HttpRequest::header(std::string_view name) const
 // connections it accepted, whose members only it touches.
 struct Loop {
     asio::io_context io{1};
-    tcp::acceptor acceptor{io};
+    Acceptor acceptor{io.get_executor()};
     asio::steady_timer retry_timer{io};
     asio::steady_timer stop_timer{io};
     bool accepting = false;
@@ -250,7 +256,7 @@ public:
     }
 
     void accept(Loop& loop);
-    void admit(Loop& loop, tcp::socket socket);
+    void admit(Loop& loop, Socket socket);
     bool take_request_token(const std::string& client);
     bool is_trusted(const asio::ip::address& address) const;
     std::optional<asio::ip::address> forwarded_client(const http::request_header<>& head) const;
@@ -289,7 +295,7 @@ public:
 // a copy of the request.
 class HttpServer::Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Impl& server, Loop& loop, tcp::socket socket, asio::ip::address address, bool proxy)
+    Connection(Impl& server, Loop& loop, Socket socket, asio::ip::address address, bool proxy)
         : server_(server),
           loop_(loop),
           stream_(std::move(socket)),
@@ -514,7 +520,7 @@ public:
 private:
     Impl& server_;
     Loop& loop_;
-    beast::tcp_stream stream_;
+    Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
@@ -539,7 +545,7 @@ void HttpServer::Impl::accept(Loop& loop)
         }
     }
     loop.accepting = true;
-    loop.acceptor.async_accept([this, &loop](beast::error_code ec, tcp::socket socket) {
+    loop.acceptor.async_accept([this, &loop](beast::error_code ec, Socket socket) {
         loop.accepting = false;
         if (stopping_)
             return;
@@ -559,7 +565,7 @@ void HttpServer::Impl::accept(Loop& loop)
     });
 }
 
-void HttpServer::Impl::admit(Loop& loop, tcp::socket socket)
+void HttpServer::Impl::admit(Loop& loop, Socket socket)
 {
     beast::error_code ec;
     const auto peer = socket.remote_endpoint(ec);
