@@ -15,6 +15,8 @@ namespace {
 
 // Enough for every search that is asked often; past it the memory is given back at once.
 constexpr std::size_t MAX_FOUND_LISTS = 1024;
+// Replies each thread keeps rendered; a few hundred pages of 6.6 KB.
+constexpr std::size_t MAX_RENDERED = 256;
 constexpr std::size_t PIXEL_BYTES = protocol::HEX_FIELD / 2;
 constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
 // The hex form is not the one the pixels give back (not 252 upper-case
@@ -129,6 +131,25 @@ private:
     FlatArray<std::uint32_t> slots_;
     std::size_t used_ = 0;
 };
+
+// Replies rendered on this thread, by catalog and request. The popular pages are
+// asked again and again, and change only when the catalog does.
+struct Rendered {
+    std::uint64_t version;
+    std::string reply;
+};
+thread_local std::unordered_map<std::string, Rendered> rendered_here;
+
+std::atomic<std::uint64_t> catalogs_made{0};
+
+// What a search is remembered by: case does not change what a word finds.
+std::string search_key(const std::vector<std::string>& words, std::optional<int> category)
+{
+    std::string key = category ? std::to_string(*category) : "-";
+    for (const auto& word : words)
+        key += ' ' + lower_case(word);
+    return key;
+}
 
 }  // namespace
 
@@ -277,7 +298,7 @@ struct Catalog::Slice {
     std::int64_t offset;
 };
 
-Catalog::Catalog() : state_(std::make_unique<State>())
+Catalog::Catalog() : serial_(++catalogs_made), state_(std::make_unique<State>())
 {
     // Nothing is known before the first load: everything waits for it.
     state_->whole = false;
@@ -514,8 +535,13 @@ Catalog::Slice Catalog::page_slice(int category, std::int64_t offset, Lock& lock
 
 std::string Catalog::page(int category, std::int64_t offset) const
 {
+    const std::string key = "page " + std::to_string(category) + ' ' + std::to_string(offset);
     Lock lock(mutex_);
-    return render(page_slice(category, offset, lock));
+    if (const auto* reply = rendered(key))
+        return *reply;
+    auto reply = render(page_slice(category, offset, lock));
+    remember(key, reply);
+    return reply;
 }
 
 Catalog::Rows Catalog::page_rows(int category, std::int64_t offset) const
@@ -527,16 +553,23 @@ Catalog::Rows Catalog::page_rows(int category, std::int64_t offset) const
 std::string Catalog::search(const std::vector<std::string>& words, std::optional<int> category,
                             std::int64_t offset, const FindIds& find_ids) const
 {
-    Lock lock(mutex_, std::defer_lock);
-    const auto found = found_list(words, category, find_ids, lock);
-    return render({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
+    const std::string key = search_key(words, category);
+    const std::string reply_key = "search " + std::to_string(offset) + ' ' + key;
+    Lock lock(mutex_);
+    if (const auto* reply = rendered(reply_key))
+        return *reply;
+    lock.unlock();
+    const auto found = found_list(key, words, category, find_ids, lock);
+    auto reply = render({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
+    remember(reply_key, reply);
+    return reply;
 }
 
 Catalog::Rows Catalog::search_rows(const std::vector<std::string>& words, std::optional<int> category,
                                    std::int64_t offset, const FindIds& find_ids) const
 {
     Lock lock(mutex_, std::defer_lock);
-    const auto found = found_list(words, category, find_ids, lock);
+    const auto found = found_list(search_key(words, category), words, category, find_ids, lock);
     return rows_of({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
 }
 
@@ -555,15 +588,10 @@ std::optional<LogoRow> Catalog::find(std::string_view name) const
     }
 }
 
-std::shared_ptr<const Catalog::Found> Catalog::found_list(const std::vector<std::string>& words,
+std::shared_ptr<const Catalog::Found> Catalog::found_list(const std::string& key, const std::vector<std::string>& words,
                                                           std::optional<int> category, const FindIds& find_ids,
                                                           Lock& lock) const
 {
-    // Case does not change what a word finds.
-    std::string key = category ? std::to_string(*category) : "-";
-    for (const auto& word : words)
-        key += ' ' + lower_case(word);
-
     // Searches see every logo, so they wait for a load under way.
     const auto lock_whole = [&] {
         lock.lock();
@@ -624,6 +652,23 @@ std::shared_ptr<const Catalog::Found> Catalog::cached(const std::string& key) co
     std::lock_guard found_lock(found_mutex_);
     const auto it = found_.find(key);
     return it != found_.end() && it->second->added == added_ ? it->second : nullptr;
+}
+
+const std::string* Catalog::rendered(const std::string& key) const
+{
+    if (!state_->whole)
+        return nullptr;
+    const auto it = rendered_here.find(std::to_string(serial_) + ' ' + key);
+    return it != rendered_here.end() && it->second.version == added_ + reordered_ ? &it->second.reply : nullptr;
+}
+
+void Catalog::remember(const std::string& key, const std::string& reply) const
+{
+    if (!state_->whole)
+        return;
+    if (rendered_here.size() >= MAX_RENDERED)
+        rendered_here.clear();
+    rendered_here[std::to_string(serial_) + ' ' + key] = {added_ + reordered_, reply};
 }
 
 std::size_t Catalog::size() const

@@ -101,8 +101,8 @@ private:
     // size of the whole list; waits for the load when that is not known yet.
     struct Slice;
     Slice page_slice(int category, std::int64_t offset, Lock& lock) const;
-    std::shared_ptr<const Found> found_list(const std::vector<std::string>& words, std::optional<int> category,
-                                            const FindIds& find_ids, Lock& lock) const;
+    std::shared_ptr<const Found> found_list(const std::string& key, const std::vector<std::string>& words,
+                                            std::optional<int> category, const FindIds& find_ids, Lock& lock) const;
     std::string render(const Slice& slice) const;
     Rows rows_of(const Slice& slice) const;
     // Lets go of lock until the load under way has ended (or, if asked, until
@@ -113,6 +113,12 @@ private:
     void raise(std::uint32_t place, std::int64_t count);
     // The found list of a search while no logo was added since; call with mutex_ held.
     std::shared_ptr<const Found> cached(const std::string& key) const;
+    // A reply this thread rendered for key while the catalog was as it is now,
+    // and keeping one; call with mutex_ held.
+    const std::string* rendered(const std::string& key) const;
+    void remember(const std::string& key, const std::string& reply) const;
+
+    const std::uint64_t serial_;  // tells this catalog's replies from another's
 
     mutable std::shared_mutex mutex_;
     std::unique_ptr<State> state_;

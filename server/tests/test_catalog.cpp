@@ -255,3 +255,55 @@ TEST(CatalogTexts, EveryTextAndHexFormComesBackAsStored)
         EXPECT_EQ(page.rows[0].keywords, rows[0].keywords);
     }
 }
+
+TEST(CatalogReplies, ARepliedPageOrSearchFollowsEveryChange)
+{
+    // Replies are kept rendered between requests; each change must show in the next one.
+    auto rows = collection();
+    Catalog catalog;
+    catalog.begin_load(rows.size());
+    for (const auto& r : rows)
+        catalog.load(r);
+    catalog.end_load();
+    std::vector<std::int64_t> found_ids;
+    const Catalog::FindIds finder = [&](const std::vector<std::string>&) { return found_ids; };
+    for (const auto& r : rows)
+        if (r.category == 0)
+            found_ids.push_back(r.id);
+    const auto search = [&] { return catalog.search({"L1"}, 0, 0, finder); };
+    const auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(catalog.page(0, 0), expected_page(rows, 0, 0));
+            EXPECT_EQ(catalog.page(0, 25), expected_page(rows, 0, 25));
+            EXPECT_EQ(search(), expected_page(rows, 0, 0)) << "every logo of the category is found";
+        }
+    };
+    check("the load");
+
+    const LogoRow upload = row(300, 0, 99, 9000);
+    found_ids.push_back(upload.id);
+    catalog.apply({upload});
+    rows.push_back(upload);
+    check("an upload");
+
+    const auto last = sorted(rows, 0).back().name;
+    catalog.raise_count(last, 500);
+    for (auto& r : rows)
+        if (r.name == last)
+            r.count = 500;
+    check("a use that moves a logo to the front");
+
+    catalog.raise_count(last, 501);
+    for (auto& r : rows)
+        if (r.name == last)
+            r.count = 501;
+    check("a use that changes a count and nothing else");
+
+    // Another catalog on the same thread asked the same has replies of its own.
+    Catalog other;
+    other.begin_load(1);
+    other.load(rows.front());
+    other.end_load();
+    EXPECT_EQ(other.page(0, 0), expected_page({rows.front()}, 0, 0));
+}
