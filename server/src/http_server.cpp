@@ -200,6 +200,30 @@ double millis_since(Clock::time_point start)
 
 int default_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
+void LaterReply::give(Make make)
+{
+    std::unique_lock lock(mutex_);
+    if (!take_) {
+        made_ = std::move(make);
+        return;
+    }
+    auto take = std::move(take_);
+    lock.unlock();
+    take(std::move(make));
+}
+
+void LaterReply::when_given(std::function<void(Make)> take)
+{
+    std::unique_lock lock(mutex_);
+    if (!made_) {
+        take_ = std::move(take);
+        return;
+    }
+    auto made = std::move(made_);
+    lock.unlock();
+    take(std::move(made));
+}
+
 std::size_t HttpRequest::count(std::string_view key) const
 {
     return static_cast<std::size_t>(
@@ -265,6 +289,8 @@ public:
     void stop_loop(Loop& loop);
     std::vector<std::shared_ptr<Connection>> open_connections(const Loop& loop) const;
     HttpReply call_handler(const HttpRequest& request);
+    // The reply make gives, or 500 when it fails.
+    HttpReply answer(const LaterReply::Make& make);
     void log(std::string_view line) const { write_log(log_, line); }
 
     const HttpLimits limits_;
@@ -440,13 +466,34 @@ private:
         } catch (const WouldWait&) {
         }
         if (reply)
-            return respond(std::move(request), std::move(*reply), keep_alive);
+            return reply_with(std::move(request), std::move(*reply), keep_alive);
         asio::post(server_.workers_, [self = shared_from_this(), request = std::move(request), keep_alive,
                                       work = asio::make_work_guard(loop_.io)]() mutable {
             HttpReply answer = self->server_.call_handler(request);
             auto& io = self->loop_.io;
             asio::post(io, [self = std::move(self), request = std::move(request), answer = std::move(answer),
-                            keep_alive]() mutable { self->respond(std::move(request), std::move(answer), keep_alive); });
+                            keep_alive]() mutable { self->reply_with(std::move(request), std::move(answer), keep_alive); });
+        });
+    }
+
+    void reply_with(HttpRequest request, HttpReply reply, bool keep_alive)
+    {
+        if (reply.later)
+            return wait_for(std::move(reply.later), std::move(request), keep_alive);
+        respond(std::move(request), std::move(reply), keep_alive);
+    }
+
+    // The work goes on elsewhere; the loop stays up until its reply is sent.
+    void wait_for(std::shared_ptr<LaterReply> later, HttpRequest request, bool keep_alive)
+    {
+        later->when_given([self = shared_from_this(), request = std::move(request), keep_alive,
+                           work = asio::make_work_guard(loop_.io)](LaterReply::Make make) mutable {
+            auto& io = self->loop_.io;
+            asio::post(io, [self = std::move(self), request = std::move(request), make = std::move(make),
+                            keep_alive]() mutable {
+                auto reply = self->server_.answer(make);
+                self->respond(std::move(request), std::move(reply), keep_alive);
+            });
         });
     }
 
@@ -727,8 +774,13 @@ void HttpServer::Impl::stop_loop(Loop& loop)
 
 HttpReply HttpServer::Impl::call_handler(const HttpRequest& request)
 {
+    return answer([&] { return handler_(request); });
+}
+
+HttpReply HttpServer::Impl::answer(const LaterReply::Make& make)
+{
     try {
-        return handler_(request);
+        return make();
     } catch (const WouldWait&) {
         throw;
     } catch (const std::exception& e) {

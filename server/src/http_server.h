@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,12 +39,37 @@ struct HttpRequest {
     std::optional<std::string> header(std::string_view name) const;
 };
 
+class LaterReply;
+
 struct HttpReply {
     int status = 200;
     std::string body;
     std::string content_type = "text/plain";
     // Further header fields, sent as they are.
     std::vector<std::pair<std::string, std::string>> headers = {};
+    // Set by a handler whose answer waits on work it queued rather than
+    // waited for: the reply is then what that work gives, and nothing above.
+    std::shared_ptr<LaterReply> later = {};
+};
+
+// The reply to a request whose work ends on another thread, so that no thread
+// waits for it.
+class LaterReply {
+public:
+    // Makes the reply on the request's network thread; it may fail as a handler
+    // may, and is answered as a handler's failure is.
+    using Make = std::function<HttpReply()>;
+
+    // Once, from any thread, when the work has ended.
+    void give(Make make);
+    // The HTTP layer's: take hears the reply's maker once it is given, at
+    // once if it was given already, on the thread that gave it.
+    void when_given(std::function<void(Make)> take);
+
+private:
+    std::mutex mutex_;
+    Make made_;
+    std::function<void(Make)> take_;
 };
 
 // Percent-decoding; a "%" not followed by two hexadecimal digits stays as it is.

@@ -98,9 +98,19 @@ HttpReply LogoServer::upload(const Call& q)
     check_new_logo(row);
 
     row.created = settings_.clock();
-    if (!logos_.upload(row))
-        return {409, "name " + row.name + " is already taken\n"};
-    return {200, "OK"};
+    const auto answer = [name = row.name](bool stored) {
+        return stored ? HttpReply{200, "OK"} : HttpReply{409, "name " + name + " is already taken\n"};
+    };
+    if (!logos_.queues_uploads())
+        return answer(logos_.upload(row));
+    // Answered once the write is committed, and no thread waits for it meanwhile.
+    auto later = std::make_shared<LaterReply>();
+    logos_.upload_then(std::move(row), [later, answer](std::function<bool()> finish) {
+        later->give([finish = std::move(finish), answer] { return answer(finish()); });
+    });
+    HttpReply reply;
+    reply.later = std::move(later);
+    return reply;
 }
 
 int LogoServer::bind(const std::string& host, int port) { return http_->bind(host, port); }

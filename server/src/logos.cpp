@@ -75,6 +75,21 @@ bool Logos::upload(LogoRow& row)
     return true;
 }
 
+void Logos::upload_then(LogoRow row, std::function<void(std::function<bool()>)> done)
+{
+    check_ready();
+    storage_->insert_then(std::move(row), [this, done = std::move(done)](std::exception_ptr failed,
+                                                                           const LogoRow& written, bool stored) {
+        done([this, failed, written, stored] {
+            if (failed)
+                std::rethrow_exception(failed);
+            if (stored)
+                catalog_.apply({written});
+            return stored;
+        });
+    });
+}
+
 void Logos::lost()
 {
     ready_ = false;

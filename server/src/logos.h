@@ -40,6 +40,13 @@ public:
     void notice_use(std::string_view name);
     // Stores a new logo; false when its name is taken.
     bool upload(LogoRow& row);
+    // Whether upload_then() returns before the logo is written.
+    bool queues_uploads() const { return storage_->queues_writes(); }
+    // Stores a new logo as upload() does, and once it is committed calls done
+    // with what finishes the upload where it is called: true when stored,
+    // false when the name is taken; it throws the write's error. done is
+    // called on the storage's thread when the storage queues its writes.
+    void upload_then(LogoRow row, std::function<void(std::function<bool()> finish)> done);
 
     std::size_t size() const { return catalog_.size(); }
 

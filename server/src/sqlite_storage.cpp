@@ -164,6 +164,9 @@ public:
             // WAL with NORMAL survives a crash of the process; only a power loss
             // can take back the last commits.
             exec("PRAGMA synchronous = NORMAL");
+            // A write group's statement journals stay in memory instead of
+            // passing through a file created and removed for each.
+            exec("PRAGMA temp_store = MEMORY");
             prepare();
         } catch (...) {
             statements_.reset();
@@ -311,22 +314,33 @@ SqliteStorage::~SqliteStorage()
     writer_.reset();
 }
 
-void SqliteStorage::write(const std::function<void(SqliteConnection&)>& work)
+void SqliteStorage::queue(Job job)
 {
-    Job job{work, {}};
-    auto done = job.done.get_future();
     {
         std::lock_guard lock(queue_mutex_);
-        queue_.push_back(&job);
+        queue_.push_back(std::move(job));
     }
     queue_ready_.notify_one();
+}
+
+void SqliteStorage::write(const std::function<void(SqliteConnection&)>& work)
+{
+    std::promise<void> committed;
+    auto done = committed.get_future();
+    queue({[&work](SqliteConnection& c) { work(c); },
+           [&committed](std::exception_ptr failed) {
+               if (failed)
+                   committed.set_exception(failed);
+               else
+                   committed.set_value();
+           }});
     done.get();
 }
 
 void SqliteStorage::write_loop()
 {
     for (;;) {
-        std::vector<Job*> group;
+        std::vector<Job> group;
         {
             std::unique_lock lock(queue_mutex_);
             queue_ready_.wait(lock, [this] { return closing_ || !queue_.empty(); });
@@ -335,37 +349,32 @@ void SqliteStorage::write_loop()
             group.swap(queue_);
         }
         // What gathered while the last group was written commits as one
-        // transaction; a savepoint keeps each job's failure to itself.
-        std::vector<std::exception_ptr> failed(group.size());
-        try {
-            writer_->exec("BEGIN IMMEDIATE");
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                writer_->exec("SAVEPOINT job");
-                try {
-                    group[i]->work(*writer_);
-                    writer_->exec("RELEASE job");
-                } catch (const DatabaseError&) {
-                    failed[i] = std::current_exception();
-                    writer_->exec("ROLLBACK TO job");
-                    writer_->exec("RELEASE job");
-                }
-            }
-            writer_->exec("COMMIT");
-        } catch (const DatabaseError&) {
-            try {
-                writer_->exec("ROLLBACK");
-            } catch (const DatabaseError&) {
-                // Already rolled back by SQLite itself.
-            }
-            std::fill(failed.begin(), failed.end(), std::current_exception());
-        }
+        // transaction. Should a job fail, the group is taken back and its jobs
+        // are written one at a time, so that the failure stays that job's own.
+        // (A savepoint per job would keep failures apart too, but the word
+        // index then writes out each job's words on their own.)
+        const auto failed = commit(group.begin(), group.end());
         // Each caller hears only once its write is committed.
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            if (failed[i])
-                group[i]->done.set_exception(failed[i]);
-            else
-                group[i]->done.set_value();
+        for (auto job = group.begin(); job != group.end(); ++job)
+            job->done(!failed || group.size() == 1 ? failed : commit(job, job + 1));
+    }
+}
+
+std::exception_ptr SqliteStorage::commit(std::vector<Job>::iterator first, std::vector<Job>::iterator end)
+{
+    try {
+        writer_->exec("BEGIN IMMEDIATE");
+        for (auto job = first; job != end; ++job)
+            job->work(*writer_);
+        writer_->exec("COMMIT");
+        return nullptr;
+    } catch (const DatabaseError&) {
+        try {
+            writer_->exec("ROLLBACK");
+        } catch (const DatabaseError&) {
+            // Already rolled back by SQLite itself.
         }
+        return std::current_exception();
     }
 }
 
@@ -450,6 +459,17 @@ bool SqliteStorage::insert(LogoRow& row)
     bool stored = false;
     write([&](SqliteConnection& c) { stored = insert_row(c, row); });
     return stored;
+}
+
+void SqliteStorage::insert_then(LogoRow row, Inserted done)
+{
+    struct Insert {
+        LogoRow row;
+        bool stored = false;
+    };
+    auto insert = std::make_shared<Insert>(Insert{std::move(row)});
+    queue({[insert](SqliteConnection& c) { insert->stored = insert_row(c, insert->row); },
+           [insert, done = std::move(done)](std::exception_ptr failed) { done(failed, insert->row, insert->stored); }});
 }
 
 std::optional<std::int64_t> SqliteStorage::bump(std::string_view name)

@@ -29,6 +29,8 @@ public:
 
     bool seed(std::vector<LogoRow>& rows) override;
     bool insert(LogoRow& row) override;
+    bool queues_writes() const override { return true; }
+    void insert_then(LogoRow row, Inserted done) override;
     std::optional<std::int64_t> bump(std::string_view name) override;
     std::vector<std::int64_t> match(const std::vector<std::string>& words) override;
     // Nobody else writes to the file, so one load is all there is to follow.
@@ -45,12 +47,17 @@ private:
     // One thread writes: writes wait in a queue, and what gathered while the
     // last group was committed goes in the next, as one transaction.
     struct Job {
-        const std::function<void(SqliteConnection&)>& work;
-        std::promise<void> done;
+        std::function<void(SqliteConnection&)> work;
+        // Hears, on the writer thread, that the work is committed or why it failed.
+        std::function<void(std::exception_ptr)> done;
     };
+    void queue(Job job);
     // Runs work on the writer thread within a transaction; returns once it is committed.
     void write(const std::function<void(SqliteConnection&)>& work);
     void write_loop();
+    // Runs the jobs in one transaction: nothing once it is committed, or why
+    // it failed, all of it then taken back.
+    std::exception_ptr commit(std::vector<Job>::iterator first, std::vector<Job>::iterator end);
     void load(ChangeSink& sink);
     void want_checkpoint();
     void checkpoint_loop();
@@ -60,7 +67,7 @@ private:
     std::unique_ptr<SqliteConnection> checkpoints_;
     std::mutex queue_mutex_;
     std::condition_variable queue_ready_;
-    std::vector<Job*> queue_;
+    std::vector<Job> queue_;
     std::atomic<bool> closing_{false};
     std::mutex checkpoint_mutex_;
     std::condition_variable checkpoint_ready_;

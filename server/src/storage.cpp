@@ -20,6 +20,18 @@ std::unique_ptr<Storage> open_storage(const std::string& where)
     return std::make_unique<SqliteStorage>(where);
 }
 
+void Storage::insert_then(LogoRow row, Inserted done)
+{
+    bool stored = false;
+    std::exception_ptr failed;
+    try {
+        stored = insert(row);
+    } catch (const DatabaseError&) {
+        failed = std::current_exception();
+    }
+    done(failed, row, stored);
+}
+
 std::string_view category_word(int category) { return CATEGORIES.at(static_cast<std::size_t>(category)); }
 
 int stored_category(std::string_view word)

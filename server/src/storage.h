@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +65,15 @@ public:
 
     // Stores one row and sets its id; false when its name is taken.
     virtual bool insert(LogoRow& row) = 0;
+
+    // Whether insert_then() returns before the row is written.
+    virtual bool queues_writes() const { return false; }
+    // Stores one row as insert() does, and tells done once it is committed:
+    // the row with its id, whether it was stored, or why the write failed. An
+    // engine that queues its writes returns at once and tells done on a thread
+    // of its own; any other stores the row before it returns.
+    using Inserted = std::function<void(std::exception_ptr failed, const LogoRow& row, bool stored)>;
+    virtual void insert_then(LogoRow row, Inserted done);
 
     // Adds one to the count of the logo with that name and returns the new
     // count; nothing when there is no such logo.

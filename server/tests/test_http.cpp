@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -574,6 +575,52 @@ TEST_P(ServerTest, ManyUploadsAtOnce)
     EXPECT_EQ(name_set(listed).size(), static_cast<std::size_t>(writers * each + 1));
     EXPECT_EQ(page("Party", 0).page_count, (writers * each + 1 + 24) / 25);
     EXPECT_EQ(name_set(all_of([&](std::int64_t o) { return search("crowd", o); })), name_set(listed));
+}
+
+// Writes that gathered while the writer was busy commit together; one that
+// fails must neither take the others with it nor be reported as stored.
+TEST(SqliteWrites, AFailedWriteInAGroupIsItsOwn)
+{
+    TempDir dir;
+    const auto path = (dir / "logos.db").string();
+    const auto storage = server::open_storage(path);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    struct Outcome {
+        std::promise<void> heard;
+        bool failed = false;
+        bool stored = false;
+        std::int64_t id = 0;
+    };
+    std::vector<Outcome> outcomes(6);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        server::LogoRow row{0, 1, "tester", "L00000" + std::to_string(i), "", hex_of(static_cast<int>(i)), 0, 1};
+        if (i == 3)
+            row.hex = "0F";  // refused by the table's check
+        if (i == 5)
+            row.name = "L000001";  // taken by the second
+        storage->insert_then(row, [&outcome = outcomes[i]](std::exception_ptr failed, const server::LogoRow& written,
+                                                            bool stored) {
+            outcome.failed = failed != nullptr;
+            outcome.stored = stored;
+            outcome.id = written.id;
+            outcome.heard.set_value();
+        });
+        if (i == 0)
+            std::this_thread::sleep_for(100ms);  // the first waits alone for the lock; the rest gather behind it
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(outcomes[i].heard.get_future().wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(outcomes[i].failed, i == 3);
+        EXPECT_EQ(outcomes[i].stored, i != 3 && i != 5);
+        EXPECT_EQ(outcomes[i].id != 0, outcomes[i].stored);
+    }
+    EXPECT_EQ(storage->match({"l00000"}).size(), 4u) << "the four stored, and only they, are in the word index";
 }
 
 TEST_P(ServerTest, RestartKeepsEverything)
