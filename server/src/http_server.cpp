@@ -5,6 +5,7 @@
 #include "waiting.h"
 
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -17,11 +18,11 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <fstream>
@@ -517,31 +518,53 @@ private:
         write_reply({status, std::string(why) + '\n'}, 11, false, false);
     }
 
+    // The head is put together here: Beast's serializer cost a page's reply
+    // more than all the rest of writing it.
     void write_reply(HttpReply reply, unsigned version, bool keep_alive, bool head_only)
     {
-        response_ = {};
-        response_.version(version);
-        response_.result(static_cast<unsigned>(reply.status));
-        response_.set(http::field::content_type, reply.content_type);
+        const auto field = [this](std::string_view name, std::string_view value) {
+            head_.append(name);
+            head_ += ": ";
+            head_.append(value);
+            head_ += "\r\n";
+        };
+        head_.clear();
+        head_ += "HTTP/";
+        head_ += static_cast<char>('0' + version / 10 % 10);
+        head_ += '.';
+        head_ += static_cast<char>('0' + version % 10);
+        head_ += ' ';
+        head_ += std::to_string(reply.status);
+        head_ += ' ';
+        const auto reason = http::obsolete_reason(static_cast<http::status>(reply.status));
+        head_.append(reason.data(), reason.size());
+        head_ += "\r\n";
+        field("Content-Type", reply.content_type);
         for (const auto& [name, value] : reply.headers)
-            response_.set(name, value);
+            field(name, value);
         // Too many requests, or the database is out of reach: both pass soon.
         if (reply.status == 429 || reply.status == 503)
-            response_.set(http::field::retry_after, "1");
-        response_.body() = std::move(reply.body);
-        response_.keep_alive(keep_alive);
-        response_.prepare_payload();
+            field("Retry-After", "1");
+        // HTTP/1.1 keeps a connection unless told; 1.0 closes it unless told.
+        if (version >= 11 && !keep_alive)
+            field("Connection", "close");
+        else if (version < 11 && keep_alive)
+            field("Connection", "keep-alive");
+        field("Content-Length", std::to_string(reply.body.size()));
+        head_ += "\r\n";
+        body_ = std::move(reply.body);
         if (head_only)
-            response_.body().clear();
+            body_.clear();
         stream_.expires_after(WRITE_TIME);
-        http::async_write(stream_, response_, [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
-            if (self->state_ == State::closed)
-                return;
-            if (ec || !keep_alive || self->server_.stopping_)
-                return self->close();
-            self->parser_.reset();
-            self->wait_request();
-        });
+        asio::async_write(stream_, std::array{asio::buffer(head_), asio::buffer(body_)},
+                          [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+                              if (self->state_ == State::closed)
+                                  return;
+                              if (ec || !keep_alive || self->server_.stopping_)
+                                  return self->close();
+                              self->parser_.reset();
+                              self->wait_request();
+                          });
     }
 
     // Logged, since no access line will name this client.
@@ -570,7 +593,8 @@ private:
     Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    http::response<http::string_body> response_;
+    std::string head_;  // the reply under way
+    std::string body_;
     const asio::ip::address address_;
     const std::string client_;  // the peer's address, as the log shows it
     const bool proxy_;
