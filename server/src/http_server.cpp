@@ -25,6 +25,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -276,6 +277,11 @@ public:
 
     ~Impl()
     {
+        {
+            // The work behind a later reply posts it to a loop: it must find one.
+            std::unique_lock lock(later_mutex_);
+            later_given_.wait(lock, [this] { return later_pending_ == 0; });
+        }
         workers_.join();
         connections_.clear();
     }
@@ -305,6 +311,9 @@ public:
     std::atomic<bool> stopping_{false};
     std::mutex checks_mutex_;
     std::unordered_map<std::string, int> check_answers_;
+    std::mutex later_mutex_;
+    std::condition_variable later_given_;
+    int later_pending_ = 0;  // later replies not yet given
     // The connections of every loop, and what is counted per client, shared by the loops.
     mutable std::mutex clients_mutex_;
     std::unordered_map<Connection*, std::shared_ptr<Connection>> connections_;
@@ -487,7 +496,12 @@ private:
     // The work goes on elsewhere; the loop stays up until its reply is sent.
     void wait_for(std::shared_ptr<LaterReply> later, HttpRequest request, bool keep_alive)
     {
-        later->when_given([self = shared_from_this(), request = std::move(request), keep_alive,
+        Impl& server = server_;
+        {
+            std::lock_guard lock(server.later_mutex_);
+            ++server.later_pending_;
+        }
+        later->when_given([&server, self = shared_from_this(), request = std::move(request), keep_alive,
                            work = asio::make_work_guard(loop_.io)](LaterReply::Make make) mutable {
             auto& io = self->loop_.io;
             asio::post(io, [self = std::move(self), request = std::move(request), make = std::move(make),
@@ -495,6 +509,10 @@ private:
                 auto reply = self->server_.answer(make);
                 self->respond(std::move(request), std::move(reply), keep_alive);
             });
+            work.reset();
+            std::lock_guard lock(server.later_mutex_);
+            if (--server.later_pending_ == 0)
+                server.later_given_.notify_all();
         });
     }
 
