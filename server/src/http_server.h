@@ -48,7 +48,7 @@ struct HttpReply {
     // Further header fields, sent as they are.
     std::vector<std::pair<std::string, std::string>> headers = {};
     // Set by a handler whose answer waits on work it queued rather than
-    // waited for: the reply is then what that work gives, and nothing above.
+    // waited for: the reply is then what that work gives, not the fields above.
     std::shared_ptr<LaterReply> later = {};
 };
 
