@@ -6,6 +6,7 @@
 #include "tools/tool_table.h"
 
 #include <QAction>
+#include <QEnterEvent>
 #include <QPainter>
 
 namespace {
@@ -23,12 +24,19 @@ ToolButton::ToolButton(QAction& action, const ToolInfo& info, QWidget* parent)
     setObjectName(QString::fromLatin1(info.name) + QStringLiteral("_b"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);  // the icon lights up under the pointer
-    setCursor(hand_cursor());
     setFixedSize(BUTTON, BUTTON);
     setToolTip(action.text().remove(QLatin1Char('&')) + QStringLiteral(" (") +
                action.shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
     connect(this, &QAbstractButton::clicked, &action, &QAction::trigger);
     connect(&action, &QAction::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ToolButton::enterEvent(QEnterEvent* e)
+{
+    // Taken when the pointer first comes: reading the cursor's file loads an image
+    // plugin, which the window's start need not wait for.
+    setCursor(hand_cursor());
+    QAbstractButton::enterEvent(e);
 }
 
 void ToolButton::paintEvent(QPaintEvent*)

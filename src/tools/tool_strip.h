@@ -17,6 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
 
 private:
     QAction& action_;
