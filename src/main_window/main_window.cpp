@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -38,34 +39,34 @@ const QColor LABEL_GREY(120, 120, 120);
 
 // The window's background: black, with the program's name drawn the way a phone
 // would show it, one amber block per logo pixel. Larger logos need that room: their
-// background only names the preview, beside it.
-QPixmap make_background(QSize size, qreal dpr, const QRect* large_preview)
+// background only names the preview, beside it. Painted straight onto the window, in
+// the central widget's coordinates: a picture of it kept aside would take as much
+// memory as the window itself. The name's blocks are drawn only where exposed.
+void paint_background(QPainter& p, QSize size, const QRect& exposed, const QRect* large_preview)
 {
-    QPixmap pixmap(size * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::black);
-    QPainter p(&pixmap);
+    p.fillRect(QRect(QPoint(), size), Qt::black);
     if (large_preview) {
         draw_pixel_text(p, QRectF(large_preview->right() + 10, large_preview->top(), 60, 9), QStringLiteral("PREVIEW"), 1,
                         LABEL_GREY);
-        return pixmap;
+        return;
     }
 
-    logo::Bitmap word;
-    pixel_font::draw_text(word, "MOSAICON", (logo::WIDTH - pixel_font::text_width("MOSAICON")) / 2,
-                          (logo::HEIGHT - pixel_font::GLYPH_H) / 2);
     const int block = 3;
     const QPoint origin(twips_to_px(480), twips_to_px(4200));
-    for (int y = 0; y < logo::HEIGHT; ++y)
-        for (int x = 0; x < logo::WIDTH; ++x)
-            p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
-                       word.pixel(x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
+    if (exposed.intersects(QRect(origin, QSize(logo::WIDTH, logo::HEIGHT) * block))) {
+        logo::Bitmap word;
+        pixel_font::draw_text(word, "MOSAICON", (logo::WIDTH - pixel_font::text_width("MOSAICON")) / 2,
+                              (logo::HEIGHT - pixel_font::GLYPH_H) / 2);
+        for (int y = 0; y < logo::HEIGHT; ++y)
+            for (int x = 0; x < logo::WIDTH; ++x)
+                p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
+                           word.pixel(x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
+    }
     const QColor grey = LABEL_GREY;
     draw_pixel_text(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),
                     QStringLiteral("LOGO EDITOR"), 1, grey);
     draw_pixel_text(p, QRectF(twips_to_px(3600), twips_to_px(1830), twips_to_px(1100), twips_to_px(495)),
                     QStringLiteral("PREVIEW"), 1, grey);
-    return pixmap;
 }
 }  // namespace
 
@@ -311,7 +312,6 @@ void MainWindow::lay_out(logo::Size size)
     preview_grid_->set_grid_lines(operator_layout);
     edit_grid_->set_cell_size(edit_cell_twips_);
     preview_grid_->set_cell_size(preview_cell_twips_);
-    background_ = QPixmap();
     background_for_operator_layout_ = operator_layout;
     update();
     update_caption();
@@ -330,16 +330,14 @@ void MainWindow::activate()
     preview_grid_->set_cell_size(preview_cell_twips_);
 }
 
-void MainWindow::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent* e)
 {
     const QRect client = centralWidget()->geometry();
-    const qreal dpr = devicePixelRatioF();
-    if (background_.size() != client.size() * dpr) {
-        const QRect preview = preview_grid_->geometry();
-        background_ = make_background(client.size(), dpr, background_for_operator_layout_ ? nullptr : &preview);
-    }
+    const QRect preview = preview_grid_->geometry();
     QPainter p(this);
-    p.drawPixmap(client.topLeft(), background_);
+    p.translate(client.topLeft());
+    paint_background(p, client.size(), e->rect().translated(-client.topLeft()),
+                     background_for_operator_layout_ ? nullptr : &preview);
 }
 
 QString MainWindow::from_hex_to_bin(const QString& hex) const

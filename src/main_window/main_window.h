@@ -146,7 +146,6 @@ private:
     int last_mouse_col_ = 0;
     int last_mouse_row_ = 0;
 
-    QPixmap background_;
     bool background_for_operator_layout_ = true;
     std::unique_ptr<PhoneCommands> phone_commands_;
 };
