@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Mosaicon"));
     QApplication::setApplicationVersion(QStringLiteral(MOSAICON_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("net.telorika.Mosaicon"));
-    use_program_look();
+    use_painted_icon_style();
 
     std::optional<QString> file;
     try {
@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     }
     Module1 module1;
     MainWindow form(module1, make_worker_phone_link(make_module_phone_link));
+    use_program_icon_after_first_frame(form);
     form.show();
     if (file)
         open_at_start(form, module1, *file);

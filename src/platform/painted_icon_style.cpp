@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTimer>
 
 namespace {
 // The ">>" on the button that shows the menu entries a too narrow menu bar hides: two
@@ -59,3 +60,37 @@ void use_program_look()
     use_painted_icon_style();
     QApplication::setWindowIcon(program_icon());
 }
+
+namespace {
+// Sets the program's window icon after the window's first paint, once that frame has
+// gone to the display, or after a while if no paint comes.
+class IconAfterFirstFrame final : public QObject {
+public:
+    explicit IconAfterFirstFrame(QWidget& window) : QObject(&window)
+    {
+        window.installEventFilter(this);
+        QTimer::singleShot(LATEST_MS, this, &IconAfterFirstFrame::set_icon);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(this, &IconAfterFirstFrame::set_icon, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static constexpr int LATEST_MS = 500;
+    void set_icon()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        parent()->removeEventFilter(this);
+        QApplication::setWindowIcon(program_icon());
+        deleteLater();
+    }
+    bool done_ = false;
+};
+}  // namespace
+
+void use_program_icon_after_first_frame(QWidget& window) { new IconAfterFirstFrame(window); }

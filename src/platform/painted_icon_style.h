@@ -20,5 +20,12 @@ public:
 void use_painted_icon_style();
 
 // What every window of the program looks like: the style above and the program's
-// window icon. The editor's start-up, its benchmark and its test set it alike.
+// window icon. The editor's start sets the same two, the icon as below.
 void use_program_look();
+
+// For the editor's start, in place of the icon half of use_program_look: the program's
+// window icon once `window` has drawn its first frame. The icon's eight sizes are read,
+// converted and handed to the display whole, about as much work as drawing the window,
+// which need not wait for it. A window that draws nothing (one started minimised) gets
+// the icon a moment later all the same.
+void use_program_icon_after_first_frame(QWidget& window);
