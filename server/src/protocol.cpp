@@ -93,10 +93,10 @@ std::optional<std::int64_t> parse_offset(std::string_view text)
 
 bool is_logo_hex(std::string_view text)
 {
-    // The model skips anything that is no upper-case digit, so only a clean
-    // form of the right length decodes to every pixel.
+    // Upper-case digits only: the model skips any other character, and the
+    // logo would lose pixels.
     return text.size() == static_cast<std::size_t>(logo::HEX_DIGITS)
-           && logo::from_hex_to_bin(text).size() == static_cast<std::size_t>(logo::PIXELS);
+           && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 bool is_utf8(std::string_view text)
