@@ -266,6 +266,11 @@ private:
 
 // WAL pages past which the checkpointer folds the log back into the file.
 constexpr int CHECKPOINT_PAGES = 1000;
+// Past this the writer folds the log back itself, between two groups. The
+// checkpointer never quite catches up with a writer that keeps writing, and the
+// log starts again from its beginning only once all of it is in the file: under
+// a steady stream of uploads it grew without end, and every write slowed with it.
+constexpr int CATCH_UP_PAGES = 4 * CHECKPOINT_PAGES;
 
 SqliteStorage::SqliteStorage(const std::string& path)
     : path_(path),
@@ -277,8 +282,10 @@ SqliteStorage::SqliteStorage(const std::string& path)
     sqlite3_wal_hook(
         writer_->handle(),
         [](void* self, sqlite3*, const char*, int pages) {
+            auto& storage = *static_cast<SqliteStorage*>(self);
             if (pages >= CHECKPOINT_PAGES)
-                static_cast<SqliteStorage*>(self)->want_checkpoint();
+                storage.want_checkpoint();
+            storage.catch_up_ = pages >= CATCH_UP_PAGES;
             return SQLITE_OK;
         },
         this);
@@ -357,6 +364,8 @@ void SqliteStorage::write_loop()
         // Each caller hears only once its write is committed.
         for (auto job = group.begin(); job != group.end(); ++job)
             job->done(!failed || group.size() == 1 ? failed : commit(job, job + 1));
+        if (catch_up_)
+            sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }
 

@@ -72,6 +72,7 @@ private:
     std::mutex checkpoint_mutex_;
     std::condition_variable checkpoint_ready_;
     bool checkpoint_wanted_ = false;
+    bool catch_up_ = false;  // the writer's own: the log is long enough for it to fold back
     std::thread writer_thread_;
     std::thread checkpoint_thread_;
     std::thread loader_thread_;
