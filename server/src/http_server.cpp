@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace server {
 
@@ -205,23 +206,23 @@ int default_threads() { return static_cast<int>(std::max(1u, std::thread::hardwa
 void LaterReply::give(Make make)
 {
     std::unique_lock lock(mutex_);
-    if (!take_) {
-        made_ = std::move(make);
-        return;
-    }
-    auto take = std::move(take_);
-    lock.unlock();
-    take(std::move(make));
+    made_ = std::move(make);
+    hand_over(lock);
 }
 
 void LaterReply::when_given(std::function<void(Make)> take)
 {
     std::unique_lock lock(mutex_);
-    if (!made_) {
-        take_ = std::move(take);
+    take_ = std::move(take);
+    hand_over(lock);
+}
+
+void LaterReply::hand_over(std::unique_lock<std::mutex>& lock)
+{
+    if (!made_ || !take_)
         return;
-    }
-    auto made = std::move(made_);
+    auto take = std::exchange(take_, nullptr);
+    auto made = std::exchange(made_, nullptr);
     lock.unlock();
     take(std::move(made));
 }

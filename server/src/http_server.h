@@ -67,6 +67,8 @@ public:
     void when_given(std::function<void(Make)> take);
 
 private:
+    // Once both are here, the maker goes to the taker, outside the lock.
+    void hand_over(std::unique_lock<std::mutex>& lock);
     std::mutex mutex_;
     Make made_;
     std::function<void(Make)> take_;
