@@ -535,7 +535,7 @@ Catalog::Slice Catalog::page_slice(int category, std::int64_t offset, Lock& lock
 
 std::string Catalog::page(int category, std::int64_t offset) const
 {
-    const std::string key = "page " + std::to_string(category) + ' ' + std::to_string(offset);
+    const std::string key = reply_key("page " + std::to_string(category) + ' ' + std::to_string(offset));
     Lock lock(mutex_);
     if (const auto* reply = rendered(key))
         return *reply;
@@ -554,14 +554,14 @@ std::string Catalog::search(const std::vector<std::string>& words, std::optional
                             std::int64_t offset, const FindIds& find_ids) const
 {
     const std::string key = search_key(words, category);
-    const std::string reply_key = "search " + std::to_string(offset) + ' ' + key;
+    const std::string replied = reply_key("search " + std::to_string(offset) + ' ' + key);
     Lock lock(mutex_);
-    if (const auto* reply = rendered(reply_key))
+    if (const auto* reply = rendered(replied))
         return *reply;
     lock.unlock();
     const auto found = found_list(key, words, category, find_ids, lock);
     auto reply = render({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
-    remember(reply_key, reply);
+    remember(replied, reply);
     return reply;
 }
 
@@ -654,11 +654,13 @@ std::shared_ptr<const Catalog::Found> Catalog::cached(const std::string& key) co
     return it != found_.end() && it->second->added == added_ ? it->second : nullptr;
 }
 
+std::string Catalog::reply_key(const std::string& request) const { return std::to_string(serial_) + ' ' + request; }
+
 const std::string* Catalog::rendered(const std::string& key) const
 {
     if (!state_->whole)
         return nullptr;
-    const auto it = rendered_here.find(std::to_string(serial_) + ' ' + key);
+    const auto it = rendered_here.find(key);
     return it != rendered_here.end() && it->second.version == added_ + reordered_ ? &it->second.reply : nullptr;
 }
 
@@ -668,7 +670,7 @@ void Catalog::remember(const std::string& key, const std::string& reply) const
         return;
     if (rendered_here.size() >= MAX_RENDERED)
         rendered_here.clear();
-    rendered_here[std::to_string(serial_) + ' ' + key] = {added_ + reordered_, reply};
+    rendered_here[key] = {added_ + reordered_, reply};
 }
 
 std::size_t Catalog::size() const

@@ -113,6 +113,8 @@ private:
     void raise(std::uint32_t place, std::int64_t count);
     // The found list of a search while no logo was added since; call with mutex_ held.
     std::shared_ptr<const Found> cached(const std::string& key) const;
+    // What this catalog's reply to a request is kept under.
+    std::string reply_key(const std::string& request) const;
     // A reply this thread rendered for key while the catalog was as it is now,
     // and keeping one; call with mutex_ held.
     const std::string* rendered(const std::string& key) const;
