@@ -175,7 +175,11 @@ struct Catalog::State {
     FlatArray<char> text;
     PlaceIndex by_name;
     PlaceIndex by_id;
+    // Each category's places in page order: the used in order, then the
+    // unused in unused, which are kept backwards (oldest first) so that a new
+    // logo, the newest unused one, is added at the end without moving others.
     std::array<Order, CATEGORIES.size()> order;
+    std::array<Order, CATEGORIES.size()> unused;
     // Every row is in and every order whole. Until then order holds the first
     // pages given ahead (of categories whose size is in first_total), and
     // loading the places of all rows of each category as they came.
@@ -272,6 +276,49 @@ struct Catalog::State {
     {
         return [this](std::uint32_t a, std::uint32_t b) { return before(a, b); };
     }
+    auto backwards() const
+    {
+        return [this](std::uint32_t a, std::uint32_t b) { return before(b, a); };
+    }
+
+    // Puts place where its count says, in its category's order.
+    void put_in_order(std::uint32_t place)
+    {
+        const Entry& e = entries[place];
+        if (e.count > 0) {
+            Order& list = order[e.category];
+            list.insert(static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), place, ordering())
+                                                 - list.begin()),
+                        place);
+        } else {
+            Order& list = unused[e.category];
+            list.insert(static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), place, backwards())
+                                                 - list.begin()),
+                        place);
+        }
+    }
+
+    // Moves place to where a higher count puts it, nearer the front of the pages.
+    void raise(std::uint32_t place, std::int64_t count)
+    {
+        Entry& e = entries[place];
+        Order& used = order[e.category];
+        if (e.count > 0) {
+            auto* const at = std::lower_bound(used.begin(), used.end(), place, ordering());
+            e.count = count;
+            std::rotate(std::upper_bound(used.begin(), at, place, ordering()), at, at + 1);
+            return;
+        }
+        Order& list = unused[e.category];
+        auto* const at = std::lower_bound(list.begin(), list.end(), place, backwards());
+        e.count = count;
+        if (count > 0) {
+            list.erase(static_cast<std::size_t>(at - list.begin()));
+            put_in_order(place);
+        } else {
+            std::rotate(at, at + 1, std::upper_bound(at + 1, list.end(), place, backwards()));
+        }
+    }
 
     LogoRow row_of(std::uint32_t place) const
     {
@@ -291,11 +338,24 @@ struct Catalog::Found {
     Order sorted;
 };
 
-// The places of a list of logos in page order, `total` in all, and where a page starts.
+// A list of logos, `total` in all, and where a page starts: the places of the
+// first `head` in page order, then the places of the rest backwards.
 struct Catalog::Slice {
     const std::uint32_t* places;
+    std::int64_t head;
+    const std::uint32_t* rest;
+    std::int64_t rest_size;
     std::int64_t total;
     std::int64_t offset;
+
+    // All of a list in page order.
+    static Slice of(const Order& list, std::int64_t offset)
+    {
+        const auto size = static_cast<std::int64_t>(list.size());
+        return {list.data(), size, nullptr, 0, size, offset};
+    }
+
+    std::uint32_t at(std::int64_t i) const { return i < head ? places[i] : rest[rest_size - 1 - (i - head)]; }
 };
 
 Catalog::Catalog() : serial_(++catalogs_made), state_(std::make_unique<State>())
@@ -362,11 +422,22 @@ void Catalog::end_load()
     for (auto& list : s.loading)
         std::sort(list.begin(), list.end(), s.ordering());
 
+    std::array<Order, CATEGORIES.size()> unused;
+    for (std::size_t c = 0; c < CATEGORIES.size(); ++c) {
+        auto& list = s.loading[c];
+        const auto from = std::partition_point(list.begin(), list.end(),
+                                               [&](std::uint32_t p) { return s.entries[p].count > 0; });
+        std::reverse(from, list.end());
+        unused[c].append(from, static_cast<std::size_t>(list.end() - from));
+        list.truncate(static_cast<std::size_t>(from - list.begin()));
+    }
+
     std::unique_lock lock(mutex_);
     for (std::size_t c = 0; c < CATEGORIES.size(); ++c) {
         s.order[c] = std::move(s.loading[c]);
         s.loading[c] = {};
     }
+    s.unused = std::move(unused);
     s.whole = true;
     ++added_;
     ++reordered_;
@@ -438,10 +509,7 @@ void Catalog::apply_now(const LogoRow& row)
         raise(known, row.count);
         return;
     }
-    const auto place = s.store(row);
-    auto& list = s.order.at(static_cast<std::size_t>(row.category));
-    list.insert(static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), place, s.ordering()) - list.begin()),
-                place);
+    s.put_in_order(s.store(row));
     ++added_;
 }
 
@@ -464,16 +532,9 @@ void Catalog::raise_now(std::string_view name, std::int64_t count)
 
 void Catalog::raise(std::uint32_t place, std::int64_t count)
 {
-    State& s = *state_;
-    Entry& e = s.entries[place];
-    if (count <= e.count)
+    if (count <= state_->entries[place].count)
         return;
-    auto& list = s.order.at(e.category);
-    const auto old_place = std::lower_bound(list.begin(), list.end(), place, s.ordering());
-    e.count = count;
-    // A higher count only moves a logo towards the front.
-    const auto new_place = std::upper_bound(list.begin(), old_place, place, s.ordering());
-    std::rotate(new_place, old_place, old_place + 1);
+    state_->raise(place, count);
     ++reordered_;
 }
 
@@ -486,10 +547,10 @@ std::string Catalog::render(const Slice& slice) const
     std::string reply = reply_head(span->page_no, span->page_count);
     std::size_t size = reply.size();
     for (auto i = span->first; i != span->end; ++i)
-        size += s.entries[slice.places[i]].name_size + protocol::HEX_FIELD + 8;
+        size += s.entries[slice.at(i)].name_size + protocol::HEX_FIELD + 8;
     reply.reserve(size);
     for (auto i = span->first; i != span->end; ++i) {
-        const Entry& e = s.entries[slice.places[i]];
+        const Entry& e = s.entries[slice.at(i)];
         reply.append(s.name(e));
         reply += '*';
         s.append_hex_of(reply, e);
@@ -511,7 +572,7 @@ Catalog::Rows Catalog::rows_of(const Slice& slice) const
     rows.page_no = span->page_no;
     rows.page_count = span->page_count;
     for (auto i = span->first; i != span->end; ++i)
-        rows.rows.push_back(state_->row_of(slice.places[i]));
+        rows.rows.push_back(state_->row_of(slice.at(i)));
     return rows;
 }
 
@@ -521,13 +582,17 @@ Catalog::Slice Catalog::page_slice(int category, std::int64_t offset, Lock& lock
     for (;;) {
         const State& s = *state_;
         const Order& list = s.order.at(c);
-        if (s.whole)
-            return {list.data(), static_cast<std::int64_t>(list.size()), offset};
+        if (s.whole) {
+            const Order& rest = s.unused.at(c);
+            const auto head = static_cast<std::int64_t>(list.size());
+            const auto rest_size = static_cast<std::int64_t>(rest.size());
+            return {list.data(), head, rest.data(), rest_size, head + rest_size, offset};
+        }
         // A first page given ahead serves while nothing has changed since the load began.
         if (s.first_total[c] >= 0 && pending_rows_.empty() && pending_counts_.empty()) {
             const auto span = page_span(offset, s.first_total[c]);
             if (!span || span->end <= static_cast<std::int64_t>(list.size()))
-                return {list.data(), s.first_total[c], offset};
+                return {list.data(), static_cast<std::int64_t>(list.size()), nullptr, 0, s.first_total[c], offset};
         }
         wait_for_load(lock, true);
     }
@@ -560,7 +625,7 @@ std::string Catalog::search(const std::vector<std::string>& words, std::optional
         return *reply;
     lock.unlock();
     const auto found = found_list(key, words, category, find_ids, lock);
-    auto reply = render({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
+    auto reply = render(Slice::of(found->sorted, offset));
     remember(replied, reply);
     return reply;
 }
@@ -570,7 +635,7 @@ Catalog::Rows Catalog::search_rows(const std::vector<std::string>& words, std::o
 {
     Lock lock(mutex_, std::defer_lock);
     const auto found = found_list(search_key(words, category), words, category, find_ids, lock);
-    return rows_of({found->sorted.data(), static_cast<std::int64_t>(found->sorted.size()), offset});
+    return rows_of(Slice::of(found->sorted, offset));
 }
 
 std::optional<LogoRow> Catalog::find(std::string_view name) const

@@ -86,6 +86,15 @@ public:
         ++size_;
     }
 
+    void erase(std::size_t at)
+    {
+        std::memmove(static_cast<void*>(data_ + at), data_ + at + 1, (size_ - at - 1) * sizeof(T));
+        --size_;
+    }
+
+    // The first n values only; the room stays.
+    void truncate(std::size_t n) { size_ = std::min(n, size_); }
+
     // n values, each as given.
     void assign(std::size_t n, const T& value)
     {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <random>
 
 using namespace server;
 
@@ -195,6 +196,41 @@ TEST(CatalogLoad, ChangesDuringALoadAreAppliedAtItsEnd)
         for (std::int64_t offset = 0; offset < 60; offset += 25)
             EXPECT_EQ(catalog.page(category, offset), expected_page(rows, category, offset));
     EXPECT_EQ(catalog.size(), rows.size());
+}
+
+TEST(CatalogOrder, UploadsAndUsesKeepEveryPageInOrder)
+{
+    // New logos and uses of the used and the never used, with ties in age that
+    // only the name breaks, checked page by page, across the page where the
+    // used end and the unused begin. A count below zero is nowhere made, but
+    // nothing keeps a database from holding one.
+    std::mt19937 random(7);
+    std::vector<LogoRow> rows;
+    for (int id = 1; id <= 120; ++id)
+        rows.push_back(row(id, id % 2, id % 11 == 0 ? -4 : id % 4 == 0 ? 0 : id % 7, 1000 + id % 6));
+    Catalog catalog;
+    catalog.begin_load(rows.size());
+    for (const auto& r : rows)
+        catalog.load(r);
+    catalog.end_load();
+
+    for (int step = 0; step < 150; ++step) {
+        if (random() % 2) {
+            const auto id = static_cast<std::int64_t>(rows.size()) + 1;
+            // Mostly unused, as uploads are, but now and then one already used.
+            const std::int64_t count = random() % 5 == 0 ? random() % 4 : 0;
+            rows.push_back(row(id, static_cast<int>(random() % 2), count, 1000 + static_cast<std::int64_t>(random() % 8)));
+            catalog.apply({rows.back()});
+        } else {
+            auto& r = rows[random() % rows.size()];
+            r.count += 1 + static_cast<std::int64_t>(random() % 3);
+            catalog.raise_count(r.name, r.count);
+        }
+        for (int category = 0; category < 2; ++category)
+            for (std::int64_t offset = 0; offset <= static_cast<std::int64_t>(rows.size()); offset += PAGE_SIZE)
+                ASSERT_EQ(catalog.page(category, offset), expected_page(rows, category, offset))
+                    << "step " << step << ", category " << category << ", offset " << offset;
+    }
 }
 
 TEST(CatalogLoad, ABrokenLoadFailsWhatWaitsForIt)
