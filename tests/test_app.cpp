@@ -105,7 +105,11 @@ private slots:
         const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
         QVERIFY(style);
         QCOMPARE(style->baseStyle()->name(), chosen);
-        QVERIFY(!style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
+        // The overflow button's chevrons are painted when first shown, at the same sizes.
+        const QIcon chevrons = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QVERIFY(!chevrons.isNull());
+        QCOMPARE(chevrons.availableSizes(), (QList<QSize>{{8, 5}, {16, 10}, {32, 20}}));
+        QCOMPARE(chevrons.pixmap(QSize(16, 16)).size(), QSize(16, 10));
         QVERIFY(!QApplication::windowIcon().isNull());
     }
 };

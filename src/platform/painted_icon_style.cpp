@@ -3,6 +3,7 @@
 #include "platform/data_files.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -34,6 +35,55 @@ QPixmap overflow_chevrons(int width, bool right_to_left)
     p.drawPath(path);
     return pixmap;
 }
+
+QIcon chevrons_icon(bool right_to_left)
+{
+    QIcon icon;
+    for (const int width : {8, 16, 32})
+        icon.addPixmap(overflow_chevrons(width, right_to_left));
+    return icon;
+}
+
+// Paints the chevrons the first time a picture of them is asked for: every menu
+// bar makes its overflow button at once, but shows it only when it is too narrow.
+class ChevronsEngine final : public QIconEngine {
+public:
+    explicit ChevronsEngine(bool right_to_left) : right_to_left_(right_to_left) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new ChevronsEngine(*this); }
+
+private:
+    const QIcon& icon()
+    {
+        if (icon_.isNull())
+            icon_ = chevrons_icon(right_to_left_);
+        return icon_;
+    }
+
+    bool right_to_left_;
+    QIcon icon_;
+};
 }  // namespace
 
 PaintedIconStyle::PaintedIconStyle(QStyle* base) : QProxyStyle(base) {}
@@ -43,10 +93,7 @@ QIcon PaintedIconStyle::standardIcon(StandardPixmap which, const QStyleOption* o
     if (which != SP_ToolBarHorizontalExtensionButton)
         return QProxyStyle::standardIcon(which, option, widget);
     const bool right_to_left = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
-    QIcon icon;
-    for (const int width : {8, 16, 32})
-        icon.addPixmap(overflow_chevrons(width, right_to_left));
-    return icon;
+    return QIcon(new ChevronsEngine(right_to_left));
 }
 
 void use_painted_icon_style()
