@@ -40,9 +40,20 @@ trap cleanup EXIT
 
 source server/bench/common.sh
 
+# An earlier server may refuse a database of a later layout: it gets one made by
+# its own build's tool when there is one (the same logos, from the same seed).
+before_make_db=${before:+$(dirname "$before")/server/bench/mosaicon-server-benchdb}
+db_for_before() {  # db_for_before COPY_OF LOGOS
+  if [ -x "$before_make_db" ]; then
+    "$before_make_db" "$work/before.db" "$2" >/dev/null
+  else
+    cp "$1" "$work/before.db"
+  fi
+}
+
 echo "== building a database of $logos logos"
 "$make_db" "$work/new.db" "$logos" >/dev/null
-cp "$work/new.db" "$work/before.db"
+[ -z "$before" ] || db_for_before "$work/new.db" "$logos"
 
 # Each server logs every request, as it would in use; so does nginx.
 new_port=$port before_port=$((port + 1)) nginx_port=$((port + 2))
@@ -141,9 +152,9 @@ if [ -n "${MILLION:-}" ]; then
   "$make_db" "$work/million.db" 1000000 >/dev/null
   rm -f "$work/new.db"* "$work/before.db"*
   figures() {
-    local program=$1 label=$2 start pid ms all rss peak
+    local program=$1 label=$2 db=$3 start pid ms all rss peak
     start=$(date +%s%N)
-    "$program" --db "$work/million.db" --port "$new_port" 2>/dev/null &
+    "$program" --db "$db" --port "$new_port" 2>/dev/null &
     pid=$!
     pids+=($pid)
     wait_for "http://127.0.0.1:$new_port$page"
@@ -159,7 +170,8 @@ if [ -n "${MILLION:-}" ]; then
       printf "%-7s first page after %6d ms, all after %6d ms, %6.0f MB resident (%4.0f bytes/logo), peak %6.0f MB (%.2f x settled), load %s\n",
         g, t, a, r / 1024, r * 1024 / 1e6, p / 1024, p / r, l }'
   }
-  million=$(figures "$server" new; [ -z "$before" ] || figures "$before" before)
+  [ -z "$before" ] || db_for_before "$work/million.db" 1000000
+  million=$(figures "$server" new "$work/million.db"; [ -z "$before" ] || figures "$before" before "$work/before.db")
 fi
 
 echo

@@ -11,7 +11,7 @@ namespace server {
 
 namespace {
 
-constexpr int SCHEMA_VERSION = 2;
+constexpr int SCHEMA_VERSION = 3;
 
 constexpr const char* SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS logos (
@@ -30,9 +30,9 @@ CREATE INDEX IF NOT EXISTS logos_page ON logos (category, count DESC, created DE
 -- no accents), which it also gives the PostgreSQL engine, so both match alike.
 CREATE VIRTUAL TABLE IF NOT EXISTS logo_terms USING fts5 (
     terms, content = '', prefix = '1 2 3', tokenize = 'unicode61 remove_diacritics 0');
-CREATE TRIGGER IF NOT EXISTS logos_terms_insert AFTER INSERT ON logos BEGIN
-    INSERT INTO logo_terms (rowid, terms) VALUES (new.id, mosaicon_fold(new.name || ' ' || new.keywords));
-END;
+-- A new logo's words are indexed by the server's insert, not by a trigger: a
+-- trigger makes each insert keep a statement journal, at every one of which FTS5
+-- writes out the words it holds, so a group of uploads made a segment apiece.
 CREATE TRIGGER IF NOT EXISTS logos_terms_delete AFTER DELETE ON logos BEGIN
     INSERT INTO logo_terms (logo_terms, rowid, terms)
         VALUES ('delete', old.id, mosaicon_fold(old.name || ' ' || old.keywords));
@@ -43,6 +43,9 @@ CREATE TRIGGER IF NOT EXISTS logos_terms_update AFTER UPDATE OF name, keywords O
     INSERT INTO logo_terms (rowid, terms) VALUES (new.id, mosaicon_fold(new.name || ' ' || new.keywords));
 END;
 )sql";
+
+// Version 2 indexed a new logo's words by a trigger.
+constexpr const char* FROM_VERSION_2 = "DROP TRIGGER IF EXISTS logos_terms_insert";
 
 // Version 1 indexed the words as SQLite folds them, which PostgreSQL does not.
 constexpr const char* FROM_VERSION_1 = R"sql(
@@ -199,6 +202,7 @@ public:
             : insert(db,
                      "INSERT INTO logos (category, uploader, name, keywords, hex, count, created) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+              index_terms(db, "INSERT INTO logo_terms (rowid, terms) VALUES (?1, mosaicon_fold(?2 || ' ' || ?3))"),
               bump(db, "UPDATE logos SET count = count + 1 WHERE name = ?1 RETURNING count"),
               match(db, "SELECT rowid FROM logo_terms WHERE logo_terms MATCH ?1"),
               all(db, "SELECT id, category, uploader, name, keywords, hex, count, created FROM logos"),
@@ -209,7 +213,7 @@ public:
                          "WHERE category = ?1 ORDER BY count DESC, created DESC, name LIMIT ?2")
         {
         }
-        Statement insert, bump, match, all, any, category_size, first_page;
+        Statement insert, index_terms, bump, match, all, any, category_size, first_page;
     };
     const Statements& statements() const { return *statements_; }
 
@@ -228,6 +232,8 @@ private:
                                 + " is newer than this server knows");
         if (version == 1)
             exec(FROM_VERSION_1);
+        if (version < 3)
+            exec(FROM_VERSION_2);
         exec(SCHEMA);
         if (version == 1)
             exec("INSERT INTO logo_terms (rowid, terms) SELECT id, mosaicon_fold(name || ' ' || keywords) FROM logos");
@@ -443,6 +449,10 @@ bool insert_row(const SqliteConnection& c, LogoRow& row)
     if (q.rc() != SQLITE_DONE)
         throw DatabaseError(sqlite3_errmsg(c.handle()));
     row.id = sqlite3_last_insert_rowid(c.handle());
+    Query terms(c.statements().index_terms);
+    terms.bind(1, row.id).bind(2, row.name).bind(3, row.keywords);
+    if (terms.step() || terms.rc() != SQLITE_DONE)
+        throw DatabaseError(sqlite3_errmsg(c.handle()));
     return true;
 }
 

@@ -378,6 +378,41 @@ TEST_P(ServerTest, DatabasesOfTheFirstLayoutAreUpgraded)
     EXPECT_EQ(page("Love", 0).records.size(), 2u);
 }
 
+// The second layout indexed a new logo's words by a trigger; the server now does
+// that itself, so the trigger must go or each word would be indexed twice.
+TEST_P(ServerTest, DatabasesOfTheSecondLayoutAreUpgraded)
+{
+    if (GetParam() != Engine::sqlite)
+        GTEST_SKIP() << "a layout of the SQLite engine";
+    start(false);
+    upload(code(7), "Love", "lodz cafe");
+    stop();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_path().c_str(), &db), SQLITE_OK);
+    const char* sql = R"sql(
+        CREATE TRIGGER logos_terms_insert AFTER INSERT ON logos BEGIN
+            INSERT INTO logo_terms (rowid, terms) VALUES (new.id, lower(new.name || ' ' || new.keywords));
+        END;
+        PRAGMA user_version = 2;)sql";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    start(false);
+    upload(code(8), "Love", "crème brûlée");
+    EXPECT_EQ(names(search("creme")), std::vector<std::string>{code(8)});
+    EXPECT_EQ(names(search("lodz")), std::vector<std::string>{code(7)});
+    stop();
+    ASSERT_EQ(sqlite3_open(db_path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* triggers = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name = 'logos_terms_insert'",
+                                 -1, &triggers, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(triggers), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(triggers, 0), 0);
+    sqlite3_finalize(triggers);
+    sqlite3_close(db);
+}
+
 TEST_P(ServerTest, KeywordSearchMatchesEveryWordAsAPrefix)
 {
     start(true);
