@@ -43,9 +43,11 @@ source server/bench/common.sh
 # An earlier server may refuse a database of a later layout: it gets one made by
 # its own build's tool when there is one (the same logos, from the same seed).
 before_make_db=${before:+$(dirname "$before")/server/bench/mosaicon-server-benchdb}
+# Fails when the earlier tool cannot make that many.
 db_for_before() {  # db_for_before COPY_OF LOGOS
+  rm -f "$work/before.db"*
   if [ -x "$before_make_db" ]; then
-    "$before_make_db" "$work/before.db" "$2" >/dev/null
+    "$before_make_db" "$work/before.db" "$2" >/dev/null 2>&1
   else
     cp "$1" "$work/before.db"
   fi
@@ -170,8 +172,14 @@ if [ -n "${MILLION:-}" ]; then
       printf "%-7s first page after %6d ms, all after %6d ms, %6.0f MB resident (%4.0f bytes/logo), peak %6.0f MB (%.2f x settled), load %s\n",
         g, t, a, r / 1024, r * 1024 / 1e6, p / 1024, p / r, l }'
   }
-  [ -z "$before" ] || db_for_before "$work/million.db" 1000000
-  million=$(figures "$server" new "$work/million.db"; [ -z "$before" ] || figures "$before" before "$work/before.db")
+  million=$(figures "$server" new "$work/million.db")
+  if [ -n "$before" ]; then
+    if db_for_before "$work/million.db" 1000000; then
+      million+=$'\n'$(figures "$before" before "$work/before.db")
+    else
+      million+=$'\n'"before  (its build's tool cannot make 1,000,000 logos)"
+    fi
+  fi
 fi
 
 echo
