@@ -93,10 +93,9 @@ std::optional<std::int64_t> parse_offset(std::string_view text)
 
 bool is_logo_hex(std::string_view text)
 {
-    // Upper-case digits only: the model skips any other character, and the
-    // logo would lose pixels.
-    return text.size() == static_cast<std::size_t>(logo::HEX_DIGITS)
-           && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+    // The model skips any character that is no upper-case digit, and the logo
+    // would lose pixels.
+    return logo::is_whole_hex(text);
 }
 
 bool is_utf8(std::string_view text)

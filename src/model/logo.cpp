@@ -19,6 +19,12 @@ int hex_value(char c)
 }
 }  // namespace
 
+bool is_whole_hex(std::string_view hex)
+{
+    return hex.size() == static_cast<std::size_t>(HEX_DIGITS)
+           && std::all_of(hex.begin(), hex.end(), [](char c) { return hex_value(c) >= 0; });
+}
+
 std::string from_hex_to_bin(std::string_view hex)
 {
     std::string bits;

@@ -43,6 +43,10 @@ constexpr bool is_dark(Colour c) { return c < 1000000u; }
 // characters count; anything else is skipped, so malformed input comes out short.
 std::string from_hex_to_bin(std::string_view hex);
 
+// Whether hex is a whole hex form: 252 upper-case digits, every one of which
+// from_hex_to_bin reads.
+bool is_whole_hex(std::string_view hex);
+
 // Hex form of a bit string: 252 upper-case digits. A missing character or any
 // character other than '1' counts as 0.
 std::string from_bin_to_hex(std::string_view bits);
