@@ -284,18 +284,15 @@ struct Catalog::State {
     // Puts place where its count says, in its category's order.
     void put_in_order(std::uint32_t place)
     {
+        const auto insert = [place](Order& list, const auto& less) {
+            list.insert(static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), place, less) - list.begin()),
+                        place);
+        };
         const Entry& e = entries[place];
-        if (e.count > 0) {
-            Order& list = order[e.category];
-            list.insert(static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), place, ordering())
-                                                 - list.begin()),
-                        place);
-        } else {
-            Order& list = unused[e.category];
-            list.insert(static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), place, backwards())
-                                                 - list.begin()),
-                        place);
-        }
+        if (e.count > 0)
+            insert(order[e.category], ordering());
+        else
+            insert(unused[e.category], backwards());
     }
 
     // Moves place to where a higher count puts it, nearer the front of the pages.
