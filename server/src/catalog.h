@@ -93,7 +93,7 @@ private:
     struct Entry;
     struct State;
     struct Found;
-    // Places of entries, in page order.
+    // Places of entries, in page order (the unused logos of a category backwards).
     using Order = FlatArray<std::uint32_t>;
     using Lock = std::shared_lock<std::shared_mutex>;
 
