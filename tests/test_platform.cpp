@@ -4,12 +4,63 @@
 #include "platform/image_button.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QtEndian>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
+
+namespace {
+// An icon file of one picture: colours from a pattern, every third pixel masked out.
+QByteArray icon_file(int bits, QSize size, bool alpha)
+{
+    const int w = size.width(), h = size.height();
+    const int colours = bits <= 8 ? (bits == 8 ? 3 : 1 << bits) : 0;  // 8 bits: a short palette
+    const int stride = (w * bits + 31) / 32 * 4, mask_stride = (w + 31) / 32 * 4;
+    QByteArray dib(40 + colours * 4 + (stride + mask_stride) * h, '\0');
+    auto put32 = [&dib](int at, quint32 v) { qToLittleEndian<quint32>(v, dib.data() + at); };
+    put32(0, 40);
+    put32(4, static_cast<quint32>(w));
+    put32(8, static_cast<quint32>(h * 2));
+    qToLittleEndian<quint16>(1, dib.data() + 12);
+    qToLittleEndian<quint16>(static_cast<quint16>(bits), dib.data() + 14);
+    put32(32, bits == 8 ? 3U : 0U);
+    for (int i = 0; i < colours; ++i)
+        put32(40 + i * 4, 0x102030U * static_cast<quint32>(i + 1));
+    auto* pixels = reinterpret_cast<uchar*>(dib.data()) + 40 + colours * 4;
+    uchar* mask = pixels + stride * h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = x * 7 + y * 3;
+            uchar* row = pixels + y * stride;
+            if (bits >= 24) {
+                for (int c = 0; c < bits / 8; ++c)
+                    row[x * bits / 8 + c] = static_cast<uchar>(v * (c + 5));
+                if (bits == 32)
+                    row[x * 4 + 3] = static_cast<uchar>(alpha ? 40 + v : 0);
+            } else {
+                const int per_byte = 8 / bits;
+                row[x / per_byte] |= static_cast<uchar>((v % colours) << (8 - bits * (x % per_byte + 1)));
+            }
+            if ((x + y) % 3 == 0)
+                mask[y * mask_stride + x / 8] |= static_cast<uchar>(0x80 >> (x % 8));
+        }
+    QByteArray file(22, '\0');
+    qToLittleEndian<quint16>(1, file.data() + 2);
+    qToLittleEndian<quint16>(1, file.data() + 4);
+    file[6] = static_cast<char>(w);
+    file[7] = static_cast<char>(h);
+    qToLittleEndian<quint16>(1, file.data() + 10);
+    qToLittleEndian<quint16>(static_cast<quint16>(bits), file.data() + 12);
+    qToLittleEndian<quint32>(static_cast<quint32>(dib.size()), file.data() + 14);
+    qToLittleEndian<quint32>(22, file.data() + 18);
+    return file + dib;
+}
+}  // namespace
 
 class TestPlatform : public QObject {
     Q_OBJECT
@@ -147,6 +198,45 @@ private slots:
         QCOMPARE(button.cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(button.cursor().pixmap().size(), QSize(32, 32));
         QCOMPARE(button.toolTip(), QStringLiteral("Open logo from file"));
+    }
+
+    // The hand cursor's icon is read without the icon plugin; what comes out must be
+    // what the plugin would have made of the same file.
+    void icons_read_as_the_image_reader_reads_them_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("1 bit, padded rows") << 1 << QSize(13, 5) << false;
+        QTest::newRow("4 bits, odd width") << 4 << QSize(5, 3) << false;
+        QTest::newRow("8 bits") << 8 << QSize(7, 2) << false;
+        QTest::newRow("24 bits") << 24 << QSize(3, 3) << false;
+        QTest::newRow("32 bits with alpha") << 32 << QSize(4, 4) << true;
+        QTest::newRow("32 bits, alpha all nought") << 32 << QSize(4, 4) << false;
+    }
+
+    void icons_read_as_the_image_reader_reads_them()
+    {
+        QFETCH(int, bits);
+        QFETCH(QSize, size);
+        QFETCH(bool, alpha);
+        QByteArray file = icon_file(bits, size, alpha);
+        QBuffer buffer(&file);
+        const QImage ours = decode_icon(file);
+        const QImage theirs = QImageReader(&buffer, "ico").read();
+        QVERIFY(!ours.isNull());
+        QCOMPARE(ours.format(), theirs.format());
+        QCOMPARE(ours, theirs);
+
+        QFile hand(QStringLiteral("hand.ICO"));
+        QVERIFY(hand.open(QIODevice::ReadOnly));
+        const QImage cursor = decode_icon(hand.readAll());
+        QVERIFY(!cursor.isNull());
+        QCOMPARE(cursor, QImageReader(QStringLiteral("hand.ICO"), "ico").read());
+        // Compressed pictures and the like are left to the image reader.
+        file[22 + 16] = 3;
+        QVERIFY(decode_icon(file).isNull());
+        QVERIFY(decode_icon(file.left(60)).isNull());
     }
 
     void data_files_come_from_the_working_folder_then_the_installed_one_data()

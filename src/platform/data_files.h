@@ -14,6 +14,13 @@ QString data_file(const QString& relative, const QString& program_dir);
 class QImage;
 QImage read_image(const QString& path, const char* format);
 
+// An icon file's first picture when it is an uncompressed bitmap of 1, 4, 8, 24 or 32
+// bits, as the hand cursor's is; null for anything else. read_image uses it for "ico":
+// the image reader would load its icon plugin, and the cursor is wanted before the
+// window's first frame when the pointer starts over a button.
+class QByteArray;
+QImage decode_icon(const QByteArray& data);
+
 // The window icon of every window: our own, drawn as logo pixels, 16 to 256 pixels.
 class QIcon;
 QIcon program_icon();
