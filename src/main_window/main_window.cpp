@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
@@ -57,10 +58,19 @@ void paint_background(QPainter& p, QSize size, const QRect& exposed, const QRect
         logo::Bitmap word;
         pixel_font::draw_text(word, "MOSAICON", (logo::WIDTH - pixel_font::text_width("MOSAICON")) / 2,
                               (logo::HEIGHT - pixel_font::GLYPH_H) / 2);
-        for (int y = 0; y < logo::HEIGHT; ++y)
-            for (int x = 0; x < logo::WIDTH; ++x)
-                p.fillRect(QRect(origin.x() + x * block, origin.y() + y * block, block - 1, block - 1),
-                           word.pixel(x, y) ? QColor(247, 173, 0) : QColor(28, 28, 28));
+        // Set pixel by pixel and drawn at once: a thousand small fills took a good part
+        // of the first frame.
+        QImage blocks(logo::WIDTH * block, logo::HEIGHT * block, QImage::Format_RGB32);
+        blocks.fill(Qt::black);
+        for (int y = 0; y < blocks.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(blocks.scanLine(y));
+            if (y % block == block - 1)
+                continue;
+            for (int x = 0; x < blocks.width(); ++x)
+                if (x % block != block - 1)
+                    row[x] = word.pixel(x / block, y / block) ? qRgb(247, 173, 0) : qRgb(28, 28, 28);
+        }
+        p.drawImage(origin, blocks);
     }
     const QColor grey = LABEL_GREY;
     draw_pixel_text(p, QRectF(origin.x(), origin.y() + logo::HEIGHT * block + 6, logo::WIDTH * block, 9),

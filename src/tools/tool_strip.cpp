@@ -33,8 +33,8 @@ ToolButton::ToolButton(QAction& action, const ToolInfo& info, QWidget* parent)
 
 void ToolButton::enterEvent(QEnterEvent* e)
 {
-    // Taken when the pointer first comes: reading the cursor's file loads an image
-    // plugin, which the window's start need not wait for.
+    // Taken when the pointer first comes, so that a window never pointed at never reads
+    // the cursor's file.
     setCursor(hand_cursor());
     QAbstractButton::enterEvent(e);
 }
