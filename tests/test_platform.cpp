@@ -1,4 +1,5 @@
 #include "platform/data_files.h"
+#include "platform/program_icon.h"
 #include "platform/grid_control.h"
 #include "platform/guards.h"
 #include "platform/image_button.h"
@@ -279,6 +280,24 @@ private slots:
         const QList<QSize> sizes = program_icon().availableSizes();
         for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
             QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    }
+
+    // The window's icon is drawn by the program; the desktop shows the pictures that
+    // tools/make_icons.py wrote. Both must be the same.
+    void program_icon_is_the_installed_pictures()
+    {
+        const QIcon icon = program_icon();
+        for (const QSize& size : icon.availableSizes()) {
+            const QString file = QStringLiteral(MOSAICON_ICONS "/hicolor/%1x%1/apps/mosaicon.png").arg(size.width());
+            const QImage installed = QImageReader(file, "png").read();
+            QVERIFY2(!installed.isNull(), qPrintable(file));
+            QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                     installed.convertToFormat(QImage::Format_ARGB32));
+        }
+        // Sizes between are the next smaller picture; smaller ones, the smallest scaled.
+        QCOMPARE(icon.actualSize(QSize(40, 40)), QSize(32, 32));
+        QCOMPARE(icon.pixmap(QSize(40, 40)).size(), QSize(32, 32));
+        QCOMPARE(icon.pixmap(QSize(12, 12)).size(), QSize(12, 12));
     }
 };
 

@@ -7,9 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QIcon>
 #include <QImageReader>
-#include <QPixmap>
 #include <QtEndian>
 
 QString data_file(const QString& relative, const QString& program_dir)
@@ -90,14 +88,4 @@ QImage read_image(const QString& path, const char* format)
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     return reader.read();
-}
-
-QIcon program_icon()
-{
-    // Read here rather than by QIcon::addFile, which lets the image reader guess.
-    QIcon icon;
-    const QDir sizes(QStringLiteral(":/icons/hicolor"));
-    for (const QString& size : sizes.entryList())
-        icon.addPixmap(QPixmap::fromImage(read_image(sizes.filePath(size + QStringLiteral("/apps/mosaicon.png")), "png")));
-    return icon;
 }

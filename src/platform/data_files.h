@@ -20,7 +20,3 @@ QImage read_image(const QString& path, const char* format);
 // window's first frame when the pointer starts over a button.
 class QByteArray;
 QImage decode_icon(const QByteArray& data);
-
-// The window icon of every window: our own, drawn as logo pixels, 16 to 256 pixels.
-class QIcon;
-QIcon program_icon();

@@ -1,6 +1,6 @@
 #include "platform/painted_icon_style.h"
 
-#include "platform/data_files.h"
+#include "platform/program_icon.h"
 
 #include <QApplication>
 #include <QIconEngine>

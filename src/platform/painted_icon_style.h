@@ -24,8 +24,8 @@ void use_painted_icon_style();
 void use_program_look();
 
 // For the editor's start, in place of the icon half of use_program_look: the program's
-// window icon once `window` has drawn its first frame. The icon's eight sizes are read,
-// converted and handed to the display whole, about as much work as drawing the window,
-// which need not wait for it. A window that draws nothing (one started minimised) gets
+// window icon once `window` has drawn its first frame. The icon's eight sizes are drawn,
+// converted and handed to the display whole, which the window's first frame need not
+// wait for. A window that draws nothing (one started minimised) gets
 // the icon a moment later all the same.
 void use_program_icon_after_first_frame(QWidget& window);

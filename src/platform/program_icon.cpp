@@ -1,0 +1,93 @@
+#include "platform/program_icon.h"
+
+#include <QIcon>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+// The M of the editor's pixel font, with a clear column either side.
+constexpr std::array<const char*, 7> ART = {" #   # ", " ## ## ", " # # # ", " # # # ", " #   # ", " #   # ", " #   # "};
+constexpr int CELLS = 7;
+constexpr QRgb AMBER = qRgb(247, 173, 0);
+constexpr QRgb DARK = qRgb(40, 40, 40);
+constexpr QRgb BLACK = qRgb(0, 0, 0);
+constexpr std::array<int, 8> SIZES = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The drawing of tools/make_icons.py, rule for rule.
+QImage icon_image(int size)
+{
+    int cell = std::max(2, static_cast<int>(std::lround(size * 0.86 / CELLS)));
+    while (cell * CELLS > size)
+        --cell;
+    const int gap = cell >= 4 ? static_cast<int>(std::lround(cell / 6.0)) : 0;
+    const int offset = (size - cell * CELLS + gap) / 2;
+    // A square with rounded corners, in whole pixels.
+    const auto r = static_cast<double>(size / 8);
+    auto inside_tile = [size, r](int x, int y) {
+        const double cx = std::clamp(x + 0.5, r, size - r);
+        const double cy = std::clamp(y + 0.5, r, size - r);
+        return (x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r;
+    };
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size; ++x)
+            row[x] = inside_tile(x, y) ? BLACK : 0;
+    }
+    for (int row = 0; row < CELLS; ++row)
+        for (int c = 0; c < CELLS; ++c) {
+            const QRgb colour = ART[static_cast<std::size_t>(row)][c] == '#' ? AMBER : DARK;
+            for (int y = offset + row * cell; y < offset + (row + 1) * cell - gap; ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + offset + c * cell, cell - gap, colour);
+        }
+    return image;
+}
+
+// The largest drawn size that fits in the one asked for, or the smallest.
+int fitting_side(QSize size)
+{
+    int side = SIZES.front();
+    for (int s : SIZES)
+        if (s <= std::min(size.width(), size.height()))
+            side = s;
+    return side;
+}
+
+// Draws a size when it is asked for and keeps none: the window system takes every size
+// once, and eight kept pictures would stay in memory for the program's life.
+class ProgramIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QImage image = icon_image(fitting_side(size));
+        if (image.width() <= std::min(size.width(), size.height()))
+            return QPixmap::fromImage(image);
+        return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = fitting_side(size);
+        return side <= std::min(size.width(), size.height()) ? QSize(side, side) : QSize(side, side).scaled(size, Qt::KeepAspectRatio);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int s : SIZES)
+            sizes << QSize(s, s);
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+    QString key() const override { return QStringLiteral("mosaicon"); }
+};
+}  // namespace
+
+QIcon program_icon() { return QIcon(new ProgramIconEngine); }
