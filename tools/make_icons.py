@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws Mosaicon's program icon the way the main window draws its title: an amber M of
 logo pixels among dark ones, on a black tile. Writes the hicolor PNGs and the scalable SVG
-under data/icons/. Run it again after changing the drawing."""
+under data/icons/. Run it again after changing the drawing, and change the window icon's
+drawing in src/platform/program_icon.cpp alike: a test compares the two."""
 import os, struct, sys, zlib
 
 # The M of the editor's pixel font, with a clear column either side.

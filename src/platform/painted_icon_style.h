@@ -26,6 +26,6 @@ void use_program_look();
 // For the editor's start, in place of the icon half of use_program_look: the program's
 // window icon once `window` has drawn its first frame. The icon's eight sizes are drawn,
 // converted and handed to the display whole, which the window's first frame need not
-// wait for. A window that draws nothing (one started minimised) gets
-// the icon a moment later all the same.
+// wait for. A window that draws nothing (one started minimised) gets the icon a moment
+// later all the same.
 void use_program_icon_after_first_frame(QWidget& window);

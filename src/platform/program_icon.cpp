@@ -11,7 +11,9 @@
 
 namespace {
 // The M of the editor's pixel font, with a clear column either side.
-constexpr std::array<const char*, 7> ART = {" #   # ", " ## ## ", " # # # ", " # # # ", " #   # ", " #   # ", " #   # "};
+constexpr std::array<const char*, 7> ART = {
+    " #   # ", " ## ## ", " # # # ", " # # # ", " #   # ", " #   # ", " #   # ",
+};
 constexpr int CELLS = 7;
 constexpr QRgb AMBER = qRgb(247, 173, 0);
 constexpr QRgb DARK = qRgb(40, 40, 40);
@@ -76,7 +78,8 @@ public:
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
         const int side = fitting_side(size);
-        return side <= std::min(size.width(), size.height()) ? QSize(side, side) : QSize(side, side).scaled(size, Qt::KeepAspectRatio);
+        const QSize drawn(side, side);
+        return side <= std::min(size.width(), size.height()) ? drawn : drawn.scaled(size, Qt::KeepAspectRatio);
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
