@@ -101,6 +101,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();
         QVERIFY2(image_plugins().isEmpty(), image_plugins().join(' ').constData());
+        // Nor the hand cursor, which a tool button takes when the pointer first comes over
+        // it, as it may before the first frame.
+        auto* tool = form.findChild<QWidget*>(QStringLiteral("tool_pencil_b"));
+        QVERIFY(tool);
+        QTest::mouseMove(tool, tool->rect().center());
+        QCOMPARE(tool->cursor().shape(), Qt::BitmapCursor);
+        QVERIFY2(image_plugins().isEmpty(), image_plugins().join(' ').constData());
         // The look stays the one Qt chose; only the icon is ours.
         const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
         QVERIFY(style);
