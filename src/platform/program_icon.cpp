@@ -68,12 +68,12 @@ public:
     {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         const QImage image = icon_image(fitting_side(size));
-        if (image.width() <= std::min(size.width(), size.height()))
-            return QPixmap::fromImage(image);
-        return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const QSize wanted = actualSize(size, mode, state);
+        return QPixmap::fromImage(image.size() == wanted ? image
+                                                         : image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
