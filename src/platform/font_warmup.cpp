@@ -4,6 +4,43 @@
 #include <QFontMetrics>
 #include <QStringList>
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
+#include <sched.h>
+
+namespace {
+// A new thread is often queued behind its parent on the parent's core, and waits
+// there a scheduler tick or more (0-5 ms measured) while the other core idles. So it
+// starts on another core, and is let go to run anywhere once its step is done.
+void start_elsewhere(std::thread::native_handle_type thread)
+{
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    if (sched_getaffinity(0, sizeof others, &others) != 0)
+        return;
+    if (const int here = sched_getcpu(); here >= 0 && here < CPU_SETSIZE)
+        CPU_CLR(here, &others);
+    if (CPU_COUNT(&others) > 0)
+        pthread_setaffinity_np(thread, sizeof others, &others);
+}
+
+FontWarmup::Step let_go_after(FontWarmup::Step step, const cpu_set_t& allowed)
+{
+    return [step = std::move(step), allowed] {
+        step();
+        sched_setaffinity(0, sizeof allowed, &allowed);
+    };
+}
+
+cpu_set_t allowed_cpus()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            CPU_SET(i, &cpus);
+    return cpus;
+}
+}  // namespace
 
 FontWarmup::FontWarmup()
     : FontWarmup([] { FcInit(); },
@@ -17,15 +54,20 @@ FontWarmup::FontWarmup()
 }
 
 FontWarmup::FontWarmup(Step before_application, Step with_application)
-    : with_application_(std::move(with_application)), first_(std::move(before_application))
 {
+    const cpu_set_t allowed = allowed_cpus();
+    with_application_ = let_go_after(std::move(with_application), allowed);
+    first_ = std::thread(let_go_after(std::move(before_application), allowed));
+    start_elsewhere(first_.native_handle());
 }
 
 std::jthread FontWarmup::application_ready()
 {
     first_.join();
     // The font database is safe to use from any thread once the application exists.
-    return std::jthread(std::move(with_application_));
+    std::jthread second(std::move(with_application_));
+    start_elsewhere(second.native_handle());
+    return second;
 }
 
 FontWarmup::~FontWarmup()
