@@ -1,8 +1,13 @@
 #include "platform/font_warmup.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLibraryInfo>
 #include <QStringList>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <pthread.h>
 #include <sched.h>
@@ -31,6 +36,22 @@ FontWarmup::Step let_go_after(FontWarmup::Step step, const cpu_set_t& allowed)
     };
 }
 
+// While the warm-up thread runs on the other core, each mapping that the main thread
+// changes has to interrupt that core (a TLB shootdown), which the loading of the X11
+// plugin and its eighteen libraries does a hundred times over. So that plugin is
+// loaded before the thread starts, when the application will ask for it.
+void load_x11_plugin_early()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const bool x11 = (platform == nullptr || std::strncmp(platform, "xcb", 3) == 0) &&
+                     (session == nullptr || std::strcmp(session, "wayland") != 0) && std::getenv("DISPLAY") != nullptr;
+    if (x11) {
+        const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqxcb.so");
+        dlopen(QFile::encodeName(plugin).constData(), RTLD_LAZY);  // as Qt loads it, which then finds it loaded
+    }
+}
+
 cpu_set_t allowed_cpus()
 {
     cpu_set_t cpus;
@@ -43,17 +64,23 @@ cpu_set_t allowed_cpus()
 }  // namespace
 
 FontWarmup::FontWarmup()
-    : FontWarmup([] { FcInit(); },
-                 [] {
-                     QFontDatabase::families();
-                     // The families that stand in for the default one ("Sans Serif" is a
-                     // name, not a font) are sorted once for every thread, and slowly.
-                     QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).height();
-                 })
 {
+    load_x11_plugin_early();
+    start([] { FcInit(); },
+          [] {
+              QFontDatabase::families();
+              // The families that stand in for the default one ("Sans Serif" is a
+              // name, not a font) are sorted once for every thread, and slowly.
+              QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).height();
+          });
 }
 
 FontWarmup::FontWarmup(Step before_application, Step with_application)
+{
+    start(std::move(before_application), std::move(with_application));
+}
+
+void FontWarmup::start(Step before_application, Step with_application)
 {
     const cpu_set_t allowed = allowed_cpus();
     with_application_ = let_go_after(std::move(with_application), allowed);
