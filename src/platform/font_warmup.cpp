@@ -38,13 +38,13 @@ FontWarmup::Step let_go_after(FontWarmup::Step step, const cpu_set_t& allowed)
 
 // While the warm-up thread runs on the other core, each mapping that the main thread
 // changes has to interrupt that core (a TLB shootdown), which the loading of the X11
-// plugin and its eighteen libraries does a hundred times over. So that plugin is
+// plugin and its seventeen libraries does a hundred times over. So that plugin is
 // loaded before the thread starts, when the application will ask for it.
 void load_x11_plugin_early()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* session = std::getenv("XDG_SESSION_TYPE");
-    const bool x11 = (platform == nullptr || std::strncmp(platform, "xcb", 3) == 0) &&
+    const bool x11 = (platform == nullptr || *platform == '\0' || std::strncmp(platform, "xcb", 3) == 0) &&
                      (session == nullptr || std::strcmp(session, "wayland") != 0) && std::getenv("DISPLAY") != nullptr;
     if (x11) {
         const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqxcb.so");
