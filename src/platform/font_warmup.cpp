@@ -5,8 +5,8 @@
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QStringList>
-#include <chrono>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
