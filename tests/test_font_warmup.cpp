@@ -1,7 +1,6 @@
 // The font warm-up as main() uses it: its second step, which uses the application's
-// font database, ends before the application object goes and does not wait on a first
-// step that has not run; and the X11 plugin that it loads ahead of the application's
-// own loading is loaded only for an X11 display.
+// font database, ends before the application object goes; and the X11 plugin that it
+// loads ahead of the application's own loading is loaded only for an X11 display.
 #include "platform/font_warmup.h"
 
 #include <QFile>
@@ -52,40 +51,20 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    // The first step held until the second has run, or two seconds at the most: a first
-    // step that a busy machine has not given a core yet must not hold up the second.
-    std::atomic<bool> release_first = false;
-    std::atomic<bool> second_waited = false;
-    std::atomic<bool> second_ran = false;
+    std::atomic<bool> ran = false;
     std::atomic<bool> application_outlived_it = false;
     {
-        std::jthread watchdog([&](std::stop_token stop) {
-            for (int i = 0; i < 200 && !stop.stop_requested(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            release_first = true;
+        FontWarmup fonts([] {}, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow font list
+            ran = true;
+            application_outlived_it = QCoreApplication::instance() != nullptr;
         });
-        FontWarmup fonts(
-            [&] {
-                while (!release_first)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            },
-            [&] {
-                second_waited = release_first.load();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow font list
-                second_ran = true;
-                application_outlived_it = QCoreApplication::instance() != nullptr;
-            });
-        {
-            QGuiApplication app(argc, argv);
-            const std::jthread font_list = fonts.application_ready();
-        }
-        watchdog.request_stop();
+        QGuiApplication app(argc, argv);
+        const std::jthread font_list = fonts.application_ready();
     }
-    if (!second_ran || second_waited)
-        return fail("the second step waited for a first step that had not run");
-    if (!application_outlived_it)
+    if (!ran || !application_outlived_it)
         return fail("the font warm-up outlived the application object");
-    std::puts("PASS: the X11 plugin was loaded only for an X11 display, and the font warm-up's second step ran without "
-              "a held-up first step and ended before the application object");
+    std::puts("PASS: the X11 plugin was loaded only for an X11 display, and the font warm-up ended before the "
+              "application object");
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QStringList>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
@@ -85,26 +84,13 @@ void FontWarmup::start(Step before_application, Step with_application)
 {
     const cpu_set_t allowed = allowed_cpus();
     with_application_ = let_go_after(std::move(with_application), allowed);
-    std::promise<void> done;
-    first_done_ = done.get_future();
-    first_ = std::thread([step = let_go_after(std::move(before_application), allowed), done = std::move(done)]() mutable {
-        // At idle priority the first step gives way at once to the main thread and the
-        // display server whenever they wake; otherwise, with two cores, their replies
-        // wait for its time slice, and the application object took 1.5-2 ms longer.
-        // A thread cannot leave that policy again, but this one ends with the step.
-        const sched_param none{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-        step();
-        done.set_value();
-    });
+    first_ = std::thread(let_go_after(std::move(before_application), allowed));
     start_elsewhere(first_.native_handle());
 }
 
 std::jthread FontWarmup::application_ready()
 {
-    // On a busy machine the first step may not have had a core yet. Then the second
-    // goes ahead without it: fontconfig reads its configuration there if it must.
-    first_done_.wait_for(std::chrono::milliseconds(5));
+    first_.join();
     // The font database is safe to use from any thread once the application exists.
     std::jthread second(std::move(with_application_));
     start_elsewhere(second.native_handle());

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <future>
 #include <thread>
 
 // Reading the system's font configuration and building the font list take about as
 // long as connecting to the display and building the main window. A second thread
 // does the font work meanwhile: the first step before the application object exists,
-// at idle priority; the second once it does, after the first or, should the first not
-// have had a core within a few milliseconds, without it. The default steps are the
-// editor's; tests give their own.
+// the second once it does. The default steps are the editor's; tests give their own.
 class FontWarmup {
 public:
     using Step = std::function<void()>;
@@ -29,5 +26,4 @@ private:
 
     Step with_application_;
     std::thread first_;
-    std::future<void> first_done_;
 };
