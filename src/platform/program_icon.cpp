@@ -1,5 +1,7 @@
 #include "platform/program_icon.h"
 
+#include "model/pixel_font.h"
+
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
@@ -10,11 +12,9 @@
 #include <cmath>
 
 namespace {
-// The M of the editor's pixel font, with a clear column either side.
-constexpr std::array<const char*, 7> ART = {
-    " #   # ", " ## ## ", " # # # ", " # # # ", " #   # ", " #   # ", " #   # ",
-};
-constexpr int CELLS = 7;
+// The M of the editor's pixel font, with a clear column either side: a square of cells.
+constexpr int CELLS = pixel_font::GLYPH_W + 2;
+static_assert(CELLS == pixel_font::GLYPH_H);
 constexpr QRgb AMBER = qRgb(247, 173, 0);
 constexpr QRgb DARK = qRgb(40, 40, 40);
 constexpr QRgb BLACK = qRgb(0, 0, 0);
@@ -43,7 +43,7 @@ QImage icon_image(int size)
     }
     for (int row = 0; row < CELLS; ++row)
         for (int c = 0; c < CELLS; ++c) {
-            const QRgb colour = ART[static_cast<std::size_t>(row)][c] == '#' ? AMBER : DARK;
+            const QRgb colour = pixel_font::glyph_pixel('M', c - 1, row) ? AMBER : DARK;
             for (int y = offset + row * cell; y < offset + (row + 1) * cell - gap; ++y)
                 std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + offset + c * cell, cell - gap, colour);
         }
