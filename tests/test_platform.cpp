@@ -229,15 +229,19 @@ private slots:
         QCOMPARE(ours.format(), theirs.format());
         QCOMPARE(ours, theirs);
 
+        // Compressed pictures and the like are left to the image reader.
+        file[22 + 16] = 3;
+        QVERIFY(decode_icon(file).isNull());
+        QVERIFY(decode_icon(file.left(60)).isNull());
+    }
+
+    void the_hand_cursor_reads_as_the_image_reader_reads_it()
+    {
         QFile hand(QStringLiteral("hand.ICO"));
         QVERIFY(hand.open(QIODevice::ReadOnly));
         const QImage cursor = decode_icon(hand.readAll());
         QVERIFY(!cursor.isNull());
         QCOMPARE(cursor, QImageReader(QStringLiteral("hand.ICO"), "ico").read());
-        // Compressed pictures and the like are left to the image reader.
-        file[22 + 16] = 3;
-        QVERIFY(decode_icon(file).isNull());
-        QVERIFY(decode_icon(file.left(60)).isNull());
     }
 
     void data_files_come_from_the_working_folder_then_the_installed_one_data()
